@@ -1,0 +1,11 @@
+#include "launcher/jvm_params.h"
+#include "launcher/launch_state.h"
+
+StringList progArgs{};
+int noSplash = 1;
+
+JvmParams* clearJvmParams(JvmParams* params) {
+    if (params)
+        *params = JvmParams{};
+    return params;
+}

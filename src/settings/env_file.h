@@ -1,0 +1,9 @@
+// The environment file, PATH set-up and EXTEND_COMMAND_LINE: start-up's second step.
+#pragma once
+
+void loadEnvFile();
+// Sets the variable in the process environment and in the C runtime's copy.
+void setEnv(const char* name, const char* value);
+// Puts the value in front of the variable's current value, with the list separator between.
+void prependEnv(const char* name, const char* value);
+void setupPath();

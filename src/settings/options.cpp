@@ -1,0 +1,89 @@
+#include "settings/options.h"
+
+#include "launcher/launch_state.h"
+#include "support/strings.h"
+
+#include <cstring>
+
+namespace {
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+int equalsIgnoreCase(const char* a, const char* b) {
+    if (!a || !b)
+        return 0;
+    for (; *a && *b; a++, b++)
+        if (asciiLower(*a) != asciiLower(*b))
+            return 0;
+    return *a == *b;
+}
+
+// "true" and "yes" mean present without a value wherever a value could stand.
+int isPresenceWord(const char* text) {
+    return equalsIgnoreCase(text, "true") || equalsIgnoreCase(text, "yes");
+}
+} // namespace
+
+int findArg(const char* name, char** following) {
+    if (!name || !progArgs.items)
+        return 0;
+    for (int i = 0; i < progArgs.count; i++) {
+        if (!equalsIgnoreCase(progArgs.items[i], name))
+            continue;
+        if (following) {
+            *following = nullptr;
+            if (i + 1 < progArgs.count)
+                strSet(following, progArgs.items[i + 1]);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int getOption(const char* name, char** value) {
+    if (!name || !*name)
+        return 0;
+    if (findArg(name, value)) {
+        if (!value || !*value)
+            return 1;
+        if (((*value)[0] == '-') || isPresenceWord(*value))
+            strFree(value);
+        return 1;
+    }
+    char* envName = nullptr;
+    strSet(&envName, name + 1);
+    for (char* p = envName; p && *p; p++)
+        *p = asciiUpper(*p);
+    char* envValue = nullptr;
+    int present = envName && getEnv(&envValue, envName) != nullptr;
+    strFree(&envName);
+    if (!present)
+        return 0;
+    if (value) {
+        if (isPresenceWord(envValue))
+            strFree(&envValue);
+        *value = envValue;
+    } else {
+        strFree(&envValue);
+    }
+    return 1;
+}
+
+int getOptionValue(const char* name, char** value) {
+    if (!value)
+        return 0;
+    return getOption(name, value) && *value != nullptr;
+}
+
+int hasOption(const char* name) { return getOption(name, nullptr); }
+
+int isLogEnabled(const char* topic) {
+    char* value = nullptr;
+    if (!getOption("-doLog", &value))
+        return 0;
+    if (!value)
+        return 1;
+    int enabled = equalsIgnoreCase(value, topic);
+    strFree(&value);
+    return enabled;
+}

@@ -1,0 +1,9 @@
+// Option lookup: an option is found among progArgs or, failing that, in its environment form
+// (the name without its '-', upper-cased). Nothing is cached; every call searches anew.
+#pragma once
+
+int findArg(const char* name, char** following);
+int getOption(const char* name, char** value);
+int getOptionValue(const char* name, char** value);
+int hasOption(const char* name);
+int isLogEnabled(const char* topic);

@@ -1,0 +1,15 @@
+// The diagnostic log: one line per message, to the console and to <base name>.log.txt beside
+// the executable. And the one way to stop on an error.
+#pragma once
+
+#include <cstdint>
+#include <jni.h>
+
+void logMessage(const char* message);
+void logString(const char* label, const char* text);
+void logInt(const char* label, int32_t value);
+void logInt64(const char* label, int64_t value);
+void logArgs(int count, char* const* vector);
+void logJvmOptions(int count, const JavaVMOption* options);
+
+char* formatSystemError(char** holder, uint32_t code);

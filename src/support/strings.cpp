@@ -1,0 +1,185 @@
+#include "support/strings.h"
+
+#include "platform/platform.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+char* strSet(char** holder, const char* text) {
+    if (!holder || !text || text == *holder)
+        return nullptr;
+    size_t len = strlen(text);
+    char* grown = (char*)realloc(*holder, len + 1);
+    if (!grown) {
+        free(*holder);
+        *holder = nullptr;
+        return nullptr;
+    }
+    memcpy(grown, text, len + 1);
+    *holder = grown;
+    return *holder;
+}
+
+char* strAppend(char** holder, const char* text) {
+    if (!holder)
+        return nullptr;
+    if (!*holder)
+        return strSet(holder, text);
+    if (text == *holder)
+        return *holder;
+    if (!text)
+        text = "null pointer";
+    size_t oldLen = strlen(*holder);
+    size_t addLen = strlen(text);
+    char* grown = (char*)realloc(*holder, oldLen + addLen + 2);
+    if (!grown) {
+        free(*holder);
+        *holder = nullptr;
+        return nullptr;
+    }
+    memcpy(grown + oldLen, text, addLen + 1);
+    *holder = grown;
+    return *holder;
+}
+
+void strFree(char** holder) {
+    if (!holder)
+        return;
+    free(*holder);
+    *holder = nullptr;
+}
+
+namespace {
+// Grows the array by n slots, cleared; 0 when the allocation fails (the list is unchanged).
+int growList(int* count, char*** items, int n) {
+    char** grown = (char**)realloc(*items, sizeof(char*) * (size_t)(*count + n));
+    if (!grown)
+        return 0;
+    for (int i = 0; i < n; i++)
+        grown[*count + i] = nullptr;
+    *items = grown;
+    *count += n;
+    return 1;
+}
+} // namespace
+
+int strListAdd(int* count, char*** items, ...) {
+    if (!count || !items)
+        return 0;
+    if (!*items)
+        *count = 0;
+    va_list args;
+    va_start(args, items);
+    int n = 0;
+    while (va_arg(args, const char*))
+        n++;
+    va_end(args);
+    if (n == 0)
+        return 1;
+    int first = *count;
+    if (!growList(count, items, n))
+        return 0;
+    va_start(args, items);
+    for (int i = 0; i < n; i++)
+        strSet(&(*items)[first + i], va_arg(args, const char*));
+    va_end(args);
+    return 1;
+}
+
+int strListAddAll(int* count, char*** items, int n, char* const* vector) {
+    if (!count || !items || (vector && vector == *items))
+        return 0;
+    if (!*items)
+        *count = 0;
+    if (!vector || n <= 0)
+        return 1;
+    int first = *count;
+    if (!growList(count, items, n))
+        return 0;
+    for (int i = 0; i < n; i++)
+        strSet(&(*items)[first + i], vector[i]);
+    return 1;
+}
+
+int strListRemoveAt(int index, int* count, char** items) {
+    if (!count || !items || index < 0 || index >= *count)
+        return 0;
+    free(items[index]);
+    for (int i = index; i < *count - 1; i++)
+        items[i] = items[i + 1];
+    items[*count - 1] = nullptr;
+    (*count)--;
+    return 1;
+}
+
+void strListFree(int* count, char*** items) {
+    if (!count || !items)
+        return;
+    if (*items)
+        for (int i = 0; i < *count; i++)
+            free((*items)[i]);
+    free(*items);
+    *items = nullptr;
+    *count = 0;
+}
+
+char* joinArgs(char** holder, int n, char* const* vector) {
+    if (!holder || !vector)
+        return nullptr;
+    for (int i = 0; i < n; i++) {
+        if (i > 0)
+            strAppend(holder, "\n");
+        strAppend(holder, vector[i]);
+    }
+    return *holder;
+}
+
+char* joinJvmOptions(char** holder, int n, const JavaVMOption* options) {
+    if (!holder || !options)
+        return nullptr;
+    for (int i = 0; i < n; i++) {
+        if (i > 0)
+            strAppend(holder, "\n");
+        strAppend(holder, options[i].optionString);
+    }
+    return *holder;
+}
+
+char* getEnv(char** holder, const char* name) {
+    if (!holder || !name || name == *holder)
+        return nullptr;
+    char* value = platformGetEnv(name);
+    if (!value)
+        return nullptr;
+    char* result = strSet(holder, value);
+    free(value);
+    return result;
+}
+
+char* getModuleFileName(char** holder) {
+    if (!holder)
+        return nullptr;
+    unsigned size = 256;
+    char* scratch = nullptr;
+    unsigned got = 0;
+    do {
+        size *= 2;
+        char* grown = (char*)realloc(scratch, size + 1);
+        if (!grown) {
+            free(scratch);
+            return nullptr;
+        }
+        scratch = grown;
+        got = platformGetModuleFileName(scratch, size);
+        scratch[size] = '\0';
+    } while (got == size);
+    if (got == 0) {
+        free(scratch);
+        return nullptr;
+    }
+    scratch[got] = '\0';
+    char* result = strSet(holder, scratch);
+    free(scratch);
+    return result;
+}

@@ -1,0 +1,133 @@
+"""What every end-to-end test needs: where the build is, temporary installation trees, and
+how to start a program of this target (natively, or under Wine) and read what it did."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+with open(os.environ["LAUNCHER_E2E_CONFIG"], encoding="utf-8") as _f:
+    CONFIG = json.load(_f)
+
+TARGET = CONFIG["target"]  # "linux" or "windows"
+WINDOWS = TARGET == "windows"
+EXE = CONFIG["exe_suffix"]
+SEP = "\\" if WINDOWS else "/"
+LIST_SEP = ";" if WINDOWS else ":"
+JVM_LIBRARY = "jvm.dll" if WINDOWS else "libjvm.so"
+# What the shell sees of exit(-1).
+EXIT_FATAL = 255
+
+
+def tool(name):
+    """A test program built beside the tests."""
+    return os.path.join(CONFIG["tools_dir"], name + EXE)
+
+
+def native_path(path):
+    """A host path as the program under test sees it (Z:\\... under Wine)."""
+    if WINDOWS:
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+    return os.path.abspath(path)
+
+
+class Install:
+    """A temporary installation tree: root/bin/<Name><exe> and whatever a test adds."""
+
+    def __init__(self, name="Tool", program=None, root=None):
+        self.root = root or tempfile.mkdtemp(prefix="launcher-e2e-")
+        self.name = name
+        self.bin = os.path.join(self.root, "bin")
+        os.makedirs(self.bin, exist_ok=True)
+        self.exe = os.path.join(self.bin, name + EXE)
+        shutil.copy(program or CONFIG["launcher"], self.exe)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def write(self, relpath, data, mode="w"):
+        full = self.path(*relpath.split("/"))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        kw = {} if "b" in mode else {"encoding": "utf-8", "newline": ""}
+        with open(full, mode, **kw) as f:
+            f.write(data)
+        return full
+
+    def mkdir(self, relpath):
+        full = self.path(*relpath.split("/"))
+        os.makedirs(full, exist_ok=True)
+        return full
+
+    @property
+    def log_path(self):
+        return os.path.join(self.bin, self.name + ".log.txt")
+
+    def log(self):
+        """The log file's lines (CR LF read as line ends), or None when there is none."""
+        if not os.path.exists(self.log_path):
+            return None
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def run(self, *args, **kw):
+        return run(self.exe, list(args), **kw)
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Result:
+    def __init__(self, proc):
+        self.code = proc.returncode & 0xFF if proc.returncode >= 0 else proc.returncode
+        self.raw_stdout = proc.stdout
+        self.stdout = proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        self.stderr = proc.stderr.decode("utf-8", "replace")
+
+    def __repr__(self):
+        return "exit %s\n--- stdout\n%s--- stderr\n%s" % (self.code, self.stdout, self.stderr[-3000:])
+
+
+def command(program, args):
+    return list(CONFIG["emulator"]) + [program] + list(args)
+
+
+def run(program, args=(), env=None, cwd=None, timeout=120, extra_env=None, unset=()):
+    """Starts a program of this target and waits for it. env replaces the environment;
+    extra_env adds to it; unset removes variables."""
+    environment = dict(os.environ if env is None else env)
+    environment.update(extra_env or {})
+    for name in unset:
+        environment.pop(name, None)
+    if WINDOWS and "PATH" in (extra_env or {}):
+        # Wine ignores the Unix PATH; WINEPATH is put in front of the Windows one.
+        environment["WINEPATH"] = extra_env["PATH"]
+    proc = subprocess.run(command(program, args), env=environment, cwd=cwd,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=timeout)
+    return Result(proc)
+
+
+def start(program, args=(), env=None, cwd=None, extra_env=None):
+    """Starts a program without waiting (for tests that interact with its windows)."""
+    environment = dict(os.environ if env is None else env)
+    environment.update(extra_env or {})
+    return subprocess.Popen(command(program, args), env=environment, cwd=cwd,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+
+class InstallTestCase(unittest.TestCase):
+    """A test case with a fresh installation tree per test, removed afterwards."""
+
+    name = "Tool"
+    program = None
+
+    def setUp(self):
+        self.install = Install(self.name, self.program)
+        self.addCleanup(self.install.cleanup)
+
+
+def main():
+    unittest.main(verbosity=2)
