@@ -1,5 +1,6 @@
-// Directory listings on Linux: opendir/readdir, names sorted by byte order so that listings
-// come out in the same order on every run, as NTFS lists them.
+// Directory listings on Linux: opendir/readdir, names sorted so that listings come out in the
+// same order on every run and in the order NTFS gives FindFirstFileA: names compared with
+// their ASCII letters upper-cased (ext.jar before Tool.jar), ties in byte order.
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -7,6 +8,25 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+namespace {
+unsigned char upperAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+
+bool listsBefore(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++) {
+        unsigned char x = upperAscii((unsigned char)a[i]);
+        unsigned char y = upperAscii((unsigned char)b[i]);
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+} // namespace
 
 struct PlatformDirListing {
     std::string dir;
@@ -25,7 +45,7 @@ PlatformDirListing* platformOpenDirListing(const char* dir) {
     while (dirent* entry = readdir(d))
         listing->names.push_back(entry->d_name);
     closedir(d);
-    std::sort(listing->names.begin(), listing->names.end());
+    std::sort(listing->names.begin(), listing->names.end(), listsBefore);
     return listing;
 }
 
@@ -40,7 +60,11 @@ int platformDirEntryIsLink(PlatformDirListing* listing) {
         return 0;
     std::string path = listing->dir + "/" + listing->names[listing->next - 1];
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return 0;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void platformCloseDirListing(PlatformDirListing* listing) { delete listing; }
+void platformCloseDirListing(PlatformDirListing* listing) {
+    delete listing;
+}

@@ -1,0 +1,203 @@
+#include "launcher/launch_state.h"
+#include "platform/platform.h"
+#include "settings/class_path.h"
+#include "settings/prog_names.h"
+#include "support/strings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+// "{B}" stands for the launcher's directory with its trailing separator, '|' for the
+// platform's path separator and ';' for its list separator.
+std::string expand(const std::string& pattern, const std::string& baseDir) {
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); i++) {
+        if (pattern.compare(i, 3, "{B}") == 0) {
+            out += baseDir;
+            i += 2;
+        } else if (pattern[i] == '|') {
+            out += platformDirSeparator;
+        } else if (pattern[i] == ';') {
+            out += platformListSeparator;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+// An installation root/bin/Tool.exe in a temporary directory, started from root/cwd.
+class InstallTree {
+  public:
+    InstallTree() {
+        root = fs::temp_directory_path() / ("cp-test-" + std::to_string(std::random_device{}()));
+        fs::remove_all(root);
+        fs::create_directories(root / "bin");
+        fs::create_directories(root / "cwd");
+        savedCwd = fs::current_path();
+        fs::current_path(root / "cwd");
+        setProgBaseName((root / "bin" / "Tool.exe").string().c_str());
+        baseDir = getProgBaseDir();
+        strListFree(&progArgs.count, &progArgs.items);
+        strListAdd(&progArgs.count, &progArgs.items, "Tool", (const char*)nullptr);
+        platformSetEnv("MAKERELATIVEPATHS", nullptr);
+        platformSetEnv("MAKEABSOLUTEPATHS", nullptr);
+    }
+    ~InstallTree() {
+        fs::current_path(savedCwd);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        strListFree(&progArgs.count, &progArgs.items);
+    }
+    void mkdir(const std::string& rel) { fs::create_directories(root / rel); }
+    void file(const std::string& rel) {
+        fs::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel) << "x";
+    }
+    void arg(const char* a) { strListAdd(&progArgs.count, &progArgs.items, a, (const char*)0); }
+
+    fs::path root;
+    std::string baseDir;
+
+  private:
+    fs::path savedCwd;
+};
+
+struct LayoutCase {
+    const char* title;
+    std::vector<std::string> dirs;  // below the root; "cwd/..." is the current directory
+    std::vector<std::string> files; // below the root
+    std::vector<const char*> args;
+    const char* classPath;
+    const char* libraryPath;
+};
+
+class DiscoveryTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(DiscoveryTest, BuildsBothListsFromTheLayout) {
+    const LayoutCase& c = GetParam();
+    InstallTree tree;
+    for (const std::string& d : c.dirs)
+        tree.mkdir(d);
+    for (const std::string& f : c.files)
+        tree.file(f);
+    for (const char* a : c.args)
+        tree.arg(a);
+    EXPECT_EQ(getClassPath(), expand(c.classPath, tree.baseDir)) << c.title;
+    EXPECT_EQ(getLibraryPath(), expand(c.libraryPath, tree.baseDir)) << c.title;
+}
+
+// The installation of the worked example: config, no data, lib with two jars, a jar directory
+// with a jar in it, and a class directory.
+const std::vector<std::string> exampleDirs = {"config", "lib/plugins_jar", "lib/res_clp"};
+const std::vector<std::string> exampleFiles = {"lib/Tool.jar", "lib/ext.jar",
+                                               "lib/plugins_jar/a.jar"};
+const char exampleAbsolute[] =
+    "{B}..|config;{B}..|lib|res_clp;{B}..|lib;{B}..|lib|plugins_jar;"
+    "{B}..|lib|plugins_jar|a.jar;{B}..|lib;{B}..|lib|ext.jar;{B}..|lib|Tool.jar";
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DiscoveryTest,
+    ::testing::Values(
+        LayoutCase{"worked example", exampleDirs, exampleFiles, {}, exampleAbsolute, "{B}..|lib"},
+        LayoutCase{"worked example, relative",
+                   exampleDirs,
+                   exampleFiles,
+                   {"-makeRelativePaths"},
+                   "..|config;..|lib|res_clp;..|lib;..|lib|plugins_jar;..|lib|plugins_jar|a.jar;"
+                   "..|lib;..|lib|ext.jar;..|lib|Tool.jar",
+                   "..|lib"},
+        LayoutCase{"both path options: anchored",
+                   exampleDirs,
+                   exampleFiles,
+                   {"-makeRelativePaths", "-makeAbsolutePaths"},
+                   exampleAbsolute,
+                   "{B}..|lib"},
+        LayoutCase{"library example",
+                   plus(exampleDirs, {"lib/libs_amd64/gfx_libs"}),
+                   exampleFiles,
+                   {},
+                   exampleAbsolute,
+                   "{B}..|lib|libs_amd64|gfx_libs;{B}..|lib|libs_amd64;{B}..|lib"},
+        LayoutCase{"empty installation", {}, {}, {}, "", ""},
+        LayoutCase{"nested jar directories, suffixes case-sensitive",
+                   {"lib/a_jar/b_jar"},
+                   {"lib/a_jar/b_jar/c.jar", "lib/x.JAR", "lib/y_clp"},
+                   {},
+                   "{B}..|lib;{B}..|lib|a_jar|b_jar;{B}..|lib|a_jar|b_jar|c.jar;{B}..|lib|a_jar;"
+                   "{B}..|lib",
+                   "{B}..|lib"},
+        LayoutCase{"Tool directory in the current directory comes first",
+                   {"cwd/Tool/x_clp", "cwd/Tool/y_jar", "cwd/Tool/z_libs",
+                    "cwd/Tool/libs_amd64/w_libs", "lib/Tool/libs_amd64", "lib/v_libs"},
+                   {"cwd/Tool/t.jar", "cwd/Tool/y_jar/y.jar"},
+                   {"-makeRelativePaths"},
+                   "Tool|x_clp;Tool;Tool|y_jar;Tool|y_jar|y.jar;Tool;Tool|t.jar;"
+                   "..|lib|Tool;..|lib|Tool;..|lib;..|lib",
+                   "Tool|libs_amd64|w_libs;Tool|libs_amd64;Tool|z_libs;Tool;"
+                   "..|lib|Tool|libs_amd64;..|lib|Tool;..|lib|v_libs;..|lib"}));
+
+TEST(Discovery, LinkLoopsEndAndFollowOneLinkAChain) {
+    InstallTree tree;
+    tree.mkdir("lib/b_clp");
+    std::error_code failed;
+    fs::create_directory_symlink(".", tree.root / "lib" / "a_clp", failed);
+    if (!failed)
+        fs::create_directory_symlink("..", tree.root / "lib" / "b_clp" / "up_clp", failed);
+    if (failed)
+        GTEST_SKIP() << "no directory links here: " << failed.message();
+    tree.arg("-makeRelativePaths");
+    // a_clp is lib itself: scanned once, the links inside it are not followed. b_clp/up_clp
+    // leads back to lib: followed once from b_clp, not again from inside.
+    EXPECT_EQ(getClassPath(), expand("..|lib|a_clp|b_clp;..|lib|a_clp;..|lib|b_clp|up_clp|b_clp;"
+                                     "..|lib|b_clp|up_clp;..|lib|b_clp;..|lib;..|lib",
+                                     tree.baseDir));
+    std::ifstream logFile(tree.root / "bin" / "Tool.log.txt");
+    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(expand("appendPathEntries: link inside a linked directory not followed: "
+                              "..|lib|a_clp|a_clp\n",
+                              tree.baseDir)),
+              std::string::npos)
+        << log;
+}
+
+struct EndsCase {
+    const char* name;
+    const char* suffix;
+    int endsWith;
+};
+
+class EndsWithTest : public ::testing::TestWithParam<EndsCase> {};
+
+TEST_P(EndsWithTest, ComparesTheEndCaseSensitively) {
+    const EndsCase& c = GetParam();
+    EXPECT_EQ(endsWith(c.name, c.suffix), c.endsWith) << c.name << " / " << c.suffix;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndsWithTest,
+                         ::testing::Values(EndsCase{"ext.jar", ".jar", 1},
+                                           EndsCase{"Tool.JAR", ".jar", 0},
+                                           EndsCase{"_jar", "_jar", 1}, EndsCase{"jar", "_jar", 0},
+                                           EndsCase{nullptr, "_jar", 0},
+                                           EndsCase{"a_jar", nullptr, 0}));
+
+TEST(EndsWithSeparator, EitherSlashButNotEmptyOrNull) {
+    EXPECT_EQ(endsWithSeparator("a\\"), 1);
+    EXPECT_EQ(endsWithSeparator("a/"), 1);
+    EXPECT_EQ(endsWithSeparator("a"), 0);
+    EXPECT_EQ(endsWithSeparator(""), 0);
+    EXPECT_EQ(endsWithSeparator(nullptr), 0);
+}
+} // namespace
