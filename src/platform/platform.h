@@ -104,3 +104,15 @@ PlatformEvent* platformCreateEvent();
 void platformSetEvent(PlatformEvent* event);
 // Waits without time-out.
 void platformWaitEvent(PlatformEvent* event);
+
+// ---------------------------------------------------------------------------------------------
+// Text to and from Java strings (MultiByteToWideChar / WideCharToMultiByte with CP_ACP)
+// ---------------------------------------------------------------------------------------------
+
+// MultiByteToWideChar(CP_ACP): the 8-bit text as UTF-16 in a malloc'd array (never null for a
+// non-null text unless memory runs out), its length in *length. Linux reads UTF-8 and replaces
+// each invalid byte sequence by U+FFFD.
+uint16_t* platformTextToUtf16(const char* text, size_t* length);
+// WideCharToMultiByte(CP_ACP): a malloc'd NUL-terminated 8-bit text; characters the code page
+// lacks become '?'. Linux writes UTF-8 and replaces unpaired surrogates by U+FFFD.
+char* platformUtf16ToText(const uint16_t* chars, size_t length);

@@ -1,0 +1,191 @@
+#include "jvm/runner.h"
+
+#include "jvm/create_jvm.h"
+#include "jvm/java_log.h"
+#include "jvm/java_text.h"
+#include "settings/class_path.h"
+#include "settings/prog_names.h"
+#include "support/fatal_error.h"
+#include "support/log.h"
+#include "support/strings.h"
+
+#include <cstdlib>
+
+namespace {
+// When Java has nothing better to say about an exception.
+const char unknownExceptionText[] = "Unknown Java exception";
+
+// The throwable's text, from JarHelper.getExceptionString, else its toString(); a malloc'd
+// text in the process's code page, or null.
+char* getExceptionText(JNIEnv* env, jthrowable throwable) {
+    env->ExceptionClear();
+    jclass helper = findJarHelperClass(env);
+    jmethodID method = env->GetStaticMethodID(helper, "getExceptionString",
+                                              "(Ljava/lang/Throwable;)Ljava/lang/String;");
+    jstring text = nullptr;
+    if (method)
+        text = (jstring)env->CallStaticObjectMethod(helper, method, throwable);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        text = nullptr;
+    }
+    if (!text) {
+        jclass throwableClass = env->GetObjectClass(throwable);
+        jmethodID toString = env->GetMethodID(throwableClass, "toString", "()Ljava/lang/String;");
+        if (toString)
+            text = (jstring)env->CallObjectMethod(throwable, toString);
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            text = nullptr;
+        }
+    }
+    return javaStringToText(env, text);
+}
+
+// Ends the process with the message; the log names the jar whose manifest was read.
+[[noreturn]] void jarFailure(const char* message) {
+    logString("Application jar", getJarFileName());
+    fatalError(message);
+}
+
+void logToJava(const char* level, const char* msg, const JvmParams* params) {
+    logJLogger(level, msg, *params);
+}
+} // namespace
+
+jclass findJarHelperClass(JNIEnv* env) {
+    jclass helper = env->FindClass("com/veltronics/common/utils/jar/JarHelper");
+    if (!helper) {
+        // The first lookup's NoClassDefFoundError must not look like the application's.
+        env->ExceptionClear();
+        helper = env->FindClass("com/veltronics/utils/jar/JarHelper");
+    }
+    if (!helper) {
+        env->ExceptionClear();
+        logString("Class path", getClassPath());
+        fatalError("Cannot find class com/veltronics/common/utils/jar/JarHelper");
+    }
+    return helper;
+}
+
+char* getMainClassName(JNIEnv* env) {
+    jclass helper = findJarHelperClass(env);
+    jmethodID method =
+        env->GetStaticMethodID(helper, "getMainClass", "(Ljava/lang/String;Z)Ljava/lang/String;");
+    if (!method)
+        fatalError("Cannot find JarHelper.getMainClass (JarHelper out of date?)");
+    jstring jarPath = newJavaString(env, getJarFileName());
+    jstring name = (jstring)env->CallStaticObjectMethod(helper, method, jarPath, JNI_TRUE);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        name = nullptr;
+    }
+    if (!name)
+        jarFailure("Cannot read Main-Class from Manifest");
+    // Modified UTF-8 is what FindClass takes, so the name stays in that form.
+    const char* chars = env->GetStringUTFChars(name, nullptr);
+    if (!chars)
+        jarFailure("Cannot convert Main-Class to String");
+    char* copy = nullptr;
+    strSet(&copy, chars);
+    env->ReleaseStringUTFChars(name, chars);
+    if (!copy)
+        jarFailure("Cannot convert Main-Class to String");
+    env->DeleteLocalRef(name);
+    if (jarPath)
+        env->DeleteLocalRef(jarPath);
+    env->DeleteLocalRef(helper);
+    return copy;
+}
+
+int runMainThread(JvmParams* params) {
+    if (!params)
+        return 0;
+    int argc = params->argv ? params->argc : 0;
+    char** argv = params->argv;
+
+    JavaVM* jvm = createJvm(params, fatalError);
+    if (!jvm)
+        return 0;
+    JNIEnv* env = nullptr;
+    if (jvm->AttachCurrentThread((void**)&env, nullptr) != JNI_OK || !env)
+        fatalError("Cannot attach thread to JVM");
+
+    jclass stringClass = env->FindClass("java/lang/String");
+    if (!stringClass)
+        fatalError("Cannot find class java/lang/String");
+
+    char* mainClassName = getMainClassName(env);
+
+    // Built before any application class is touched.
+    jobjectArray args = env->NewObjectArray(argc > 1 ? argc - 1 : 0, stringClass, nullptr);
+    if (!args)
+        fatalError("Cannot allocate String array");
+    for (int i = 1; i < argc; i++) {
+        jstring arg = newJavaString(env, argv[i]);
+        if (!arg)
+            fatalError("Cannot allocate argument string");
+        env->SetObjectArrayElement(args, i - 1, arg);
+        env->DeleteLocalRef(arg);
+    }
+
+    // A global reference: the bridge and the embedding calls use it from other threads, and
+    // after this thread has detached.
+    jclass mainClass = env->FindClass(mainClassName);
+    params->mainClass = mainClass ? (jclass)env->NewGlobalRef(mainClass) : nullptr;
+    if (!params->mainClass) {
+        char* message = nullptr;
+        strAppend(&message, "Error loading main class: ");
+        strAppend(&message, mainClassName);
+        jthrowable thrown = env->ExceptionOccurred();
+        if (thrown) {
+            char* text = getExceptionText(env, thrown);
+            strAppend(&message, "\n");
+            strAppend(&message, text ? text : unknownExceptionText);
+            free(text);
+        }
+        fatalError(message ? message : "Error loading main class: ");
+    }
+    strFree(&mainClassName);
+
+    if (params->watcherRoutine)
+        platformStartThread(params->watcherRoutine, nullptr);
+
+    env->ExceptionClear();
+    jmethodID mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+    if (!mainMethod)
+        fatalError("Cannot find main method");
+
+    int hasWaiter = params->notifyWaiter && params->waiter;
+    if (hasWaiter) {
+        logToJava("FINER", "Mainthread: Notifying waiter of jvm and mainClass created", params);
+        params->notifyWaiter(params->waiter);
+    }
+
+    env->CallStaticVoidMethod(mainClass, mainMethod, args);
+
+    jthrowable thrown = env->ExceptionOccurred();
+    if (thrown) {
+        char* text = getExceptionText(env, thrown);
+        fatalError(text ? text : unknownExceptionText);
+    }
+
+    if (!hasWaiter) {
+        logToJava("INFO", "Destroying JVM", params);
+        env->DeleteGlobalRef(params->mainClass);
+        params->mainClass = nullptr;
+        jvm->DestroyJavaVM();
+        return 0;
+    }
+
+    logToJava("FINER", "Mainthread: Notifying waiter of main-method finished", params);
+    params->mainWaiter = platformCreateEvent();
+    params->notifyWaiter(params->waiter);
+    logToJava("FINER", "Mainthread: Waiting for mainWaiter-Event to be signaled", params);
+    platformWaitEvent(params->mainWaiter);
+    logToJava("FINEST", "Mainthread: Detaching thread", params);
+    jvm->DetachCurrentThread();
+    // mainClass is a global reference, so the bridge can still use it on this detached thread.
+    logToJava("FINEST", "Leaving Mainthread", params);
+    return 0;
+}

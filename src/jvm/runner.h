@@ -1,0 +1,13 @@
+// The application runner: creates (or reuses) the VM, asks JarHelper for the application
+// jar's Main-Class and runs its main with the launcher's arguments.
+#pragma once
+
+#include "launcher/jvm_params.h"
+
+// 0 on every path that returns: no record, no VM, the VM torn down after main returned, or a
+// registered waiter released the routine. Every failure on the way ends the process.
+int runMainThread(JvmParams* params);
+// The JarHelper class; never null: without it the process ends.
+jclass findJarHelperClass(JNIEnv* env);
+// The jar's Main-Class as FindClass takes it, a malloc'd copy the caller owns; never null.
+char* getMainClassName(JNIEnv* env);
