@@ -89,11 +89,23 @@ class Result:
         return "exit %s\n--- stdout\n%s--- stderr\n%s" % (self.code, self.stdout, self.stderr[-3000:])
 
 
-def command(program, args):
-    return list(CONFIG["emulator"]) + [program] + list(args)
+def wine_display():
+    """The display of Wine's desktop process, which the test fixture started."""
+    with open(CONFIG["wine_display_file"], encoding="ascii") as f:
+        return ":" + f.read().split()[0]
 
 
-def run(program, args=(), env=None, cwd=None, timeout=120, extra_env=None, unset=()):
+def command(program, args, display=False):
+    """The command line that starts a program of this target. Under Wine the display is taken
+    away (a message box then returns at once) unless the test wants windows."""
+    emulator = list(CONFIG["emulator"])
+    if display and emulator[:3] == ["env", "-u", "DISPLAY"]:
+        emulator = ["env", "DISPLAY=" + wine_display()] + emulator[3:]
+    return emulator + [program] + list(args)
+
+
+def run(program, args=(), env=None, cwd=None, timeout=120, extra_env=None, unset=(),
+        display=False):
     """Starts a program of this target and waits for it. env replaces the environment;
     extra_env adds to it; unset removes variables."""
     environment = dict(os.environ if env is None else env)
@@ -103,17 +115,17 @@ def run(program, args=(), env=None, cwd=None, timeout=120, extra_env=None, unset
     if WINDOWS and "PATH" in (extra_env or {}):
         # Wine ignores the Unix PATH; WINEPATH is put in front of the Windows one.
         environment["WINEPATH"] = extra_env["PATH"]
-    proc = subprocess.run(command(program, args), env=environment, cwd=cwd,
+    proc = subprocess.run(command(program, args, display), env=environment, cwd=cwd,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=timeout)
     return Result(proc)
 
 
-def start(program, args=(), env=None, cwd=None, extra_env=None):
+def start(program, args=(), env=None, cwd=None, extra_env=None, display=False):
     """Starts a program without waiting (for tests that interact with its windows)."""
     environment = dict(os.environ if env is None else env)
     environment.update(extra_env or {})
-    return subprocess.Popen(command(program, args), env=environment, cwd=cwd,
+    return subprocess.Popen(command(program, args, display), env=environment, cwd=cwd,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
 

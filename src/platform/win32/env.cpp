@@ -21,6 +21,7 @@ char* platformGetEnv(const char* name) {
         char* value = (char*)malloc(size);
         if (!value)
             return nullptr;
+        SetLastError(0); // an empty value also reads as 0 characters
         DWORD got = GetEnvironmentVariableA(name, value, size);
         if (got < size) {
             if (got == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
@@ -38,8 +39,9 @@ char* platformGetEnv(const char* name) {
 int platformSetEnv(const char* name, const char* value) {
     if (!name)
         return 0;
-    BOOL ok = SetEnvironmentVariableA(name, value);
-    // _putenv keeps the C runtime's copy in step, so getenv sees what GetEnvironmentVariable sees.
+    // _putenv keeps the C runtime's copy in step, so getenv sees what GetEnvironmentVariable
+    // sees. It goes first: for an empty value it removes the variable from both places, and
+    // the process environment, which can hold an empty value, must keep it.
     size_t len = strlen(name) + 2 + (value ? strlen(value) : 0);
     char* entry = (char*)malloc(len);
     if (!entry)
@@ -47,7 +49,8 @@ int platformSetEnv(const char* name, const char* value) {
     snprintf(entry, len, "%s=%s", name, value ? value : "");
     int rc = _putenv(entry);
     free(entry);
-    return ok && rc == 0;
+    BOOL ok = SetEnvironmentVariableA(name, value);
+    return ok && (rc == 0 || !value);
 }
 
 unsigned platformGetModuleFileName(char* buf, unsigned size) {

@@ -1,0 +1,107 @@
+"""The diagnostic log and fatal errors, seen from outside: a test program linked with the core
+library runs from bin/ of a temporary installation and logs what it is told to."""
+
+import os
+import harness
+from harness import EXIT_FATAL, WINDOWS
+
+
+class LogTest(harness.InstallTestCase):
+    program = harness.tool("log_tool")
+
+    def test_log_file_is_named_after_the_base_name_and_emptied_by_the_first_line(self):
+        # A dotted name: the base name ends at the first '.' of the file name.
+        self.install.cleanup()
+        self.install = harness.Install("Tool.app", self.program)
+        log_path = os.path.join(self.install.bin, "Tool.log.txt")
+        with open(log_path, "w") as f:
+            f.write("left by an earlier run\n")
+        r = self.install.run("log:first", "log:second")
+        self.assertEqual(r.code, 0, r)
+        with open(log_path, "rb") as f:
+            raw = f.read()
+        self.assertEqual(raw.decode().replace("\r\n", "\n"), "first\nsecond\n")
+        # Text mode on Windows: a line break is stored as CR LF.
+        self.assertEqual(raw.count(b"\r\n"), 2 if WINDOWS else 0)
+        self.assertEqual(r.stdout, "first\nsecond\n")
+
+    def test_a_run_that_logs_nothing_leaves_the_old_file(self):
+        self.install.write("bin/Tool.log.txt", "old\n")
+        r = self.install.run()
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(self.install.log(), "old\n")
+
+    def test_messages_come_out_verbatim(self):
+        r = self.install.run("log:100%s %d %n done", "lognull", "string:label=text",
+                             "string:nolabel", "int:-42", "int64:-8589934592", "emptyargs",
+                             "args")
+        self.assertEqual(r.code, 0, r)
+        lines = self.install.log().split("\n")
+        self.assertEqual(lines[0], "100%s %d %n done")
+        self.assertEqual(lines[1], "null pointer")
+        self.assertEqual(lines[2], "label: text")
+        # No label and no text: ": " and "null pointer".
+        self.assertEqual(lines[3], ": null pointer")
+        self.assertEqual(lines[4], "int: -42")
+        self.assertEqual(lines[5], "int64: -8589934592")
+        self.assertEqual(lines[6], "null pointer")
+        # logArgs: one message whose lines follow each other.
+        self.assertEqual(lines[8:16], ["log:100%s %d %n done", "lognull", "string:label=text",
+                                       "string:nolabel", "int:-42", "int64:-8589934592",
+                                       "emptyargs", "args"])
+        self.assertEqual(r.stdout, self.install.log())
+
+    def test_program_name_lines_under_their_topic(self):
+        r = self.install.run("-doLog", "getProgBaseName", "log:hello")
+        self.assertEqual(r.code, 0, r)
+        lines = self.install.log().split("\n")
+        exe = harness.native_path(self.install.exe)
+        self.assertEqual(lines[0], "Program: " + exe)
+        base = exe[: len(exe) - len(harness.EXE)]
+        self.assertEqual(lines[1], "Program basename: " + base)
+        self.assertEqual(lines[2], "hello")
+
+    def test_unwritable_log_directory_loses_the_line_silently(self):
+        # Tests run as root, who writes anywhere: a directory in the log file's place cannot
+        # be opened as a file, whoever asks.
+        os.mkdir(self.install.log_path)
+        r = self.install.run("log:lost", "log:also lost")
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(r.stdout, "")
+        self.assertTrue(os.path.isdir(self.install.log_path))
+
+
+class FatalErrorTest(harness.InstallTestCase):
+    program = harness.tool("log_tool")
+
+    def test_fatal_error_ends_the_process_with_minus_one(self):
+        cases = [
+            ("with a message", ["log:before", "fatal:Something broke", "log:after"],
+             "before\nSomething broke\n"),
+            ("with a null message", ["fatalnull", "log:after"], ""),
+        ]
+        for title, args, stdout in cases:
+            with self.subTest(title):
+                r = self.install.run(*args)
+                self.assertEqual(r.code, EXIT_FATAL, r)
+                self.assertEqual(r.stdout, stdout)
+                # The message itself is not written to the log file.
+                self.assertNotIn("Something broke", self.install.log() or "")
+                self.assertNotIn("after", self.install.log() or "")
+
+
+class SystemErrorTest(harness.InstallTestCase):
+    program = harness.tool("log_tool")
+
+    def test_system_error_texts(self):
+        r = self.install.run("syserr:2", "syserr:987654")
+        self.assertEqual(r.code, 0, r)
+        lines = r.stdout.split("\n")
+        # A known code gives the system's text with its trailing line break.
+        self.assertTrue(lines[0].startswith("syserr[") and len(lines[0]) > 8, r)
+        self.assertEqual(lines[1], "]")
+        self.assertEqual(lines[2], "syserr[<none>]")
+
+
+if __name__ == "__main__":
+    harness.main()
