@@ -1,0 +1,127 @@
+#include "jvm/create_jvm.h"
+
+#include "jvm/jni_errors.h"
+#include "jvm/jvm_library.h"
+#include "jvm/jvm_options.h"
+#include "settings/options.h"
+#include "support/log.h"
+#include "support/strings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+typedef jint(JNICALL* GetCreatedJavaVMsProc)(JavaVM** vms, jsize bufferLength, jsize* count);
+typedef jint(JNICALL* CreateJavaVMProc)(JavaVM** vm, void** env, void* args);
+
+void reportLibraryMissing(JvmErrorCallback errorCallback) {
+    if (!errorCallback)
+        return;
+    char message[64];
+    snprintf(message, sizeof message, "Cannot load %s (path set?)", platformJvmLibraryName);
+    errorCallback(message);
+}
+
+const size_t messageSize = 160;
+
+void formatJniFailure(char* message, jint code) {
+    snprintf(message, messageSize,
+             "Cannot start JVM. Error %d: %s (%s)\n\nSee log file for more details", (int)code,
+             jniErrorName(code), jniErrorText(code));
+}
+
+// Logged whatever the topics, with the options the VM was given, if any.
+void logJniFailure(const char* message, int optionCount, const JavaVMOption* options) {
+    logMessage(message);
+    if (options) {
+        logMessage("JVM arguments:");
+        logJvmOptions(optionCount, options);
+    }
+}
+
+void reportJniFailure(jint code, JvmErrorCallback errorCallback) {
+    char message[messageSize];
+    formatJniFailure(message, code);
+    logJniFailure(message, 0, nullptr);
+    if (errorCallback)
+        errorCallback(message);
+}
+} // namespace
+
+JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
+    if (!params)
+        return nullptr;
+    GetCreatedJavaVMsProc getCreatedJavaVMs =
+        reinterpret_cast<GetCreatedJavaVMsProc>(getJvmDllProc("JNI_GetCreatedJavaVMs"));
+    if (!getCreatedJavaVMs) {
+        reportLibraryMissing(errorCallback);
+        return nullptr;
+    }
+    JavaVM* vm = nullptr;
+    jsize vmCount = -1;
+    jint result = getCreatedJavaVMs(&vm, 1, &vmCount);
+    if (result != JNI_OK) {
+        // Not knowing whether a VM runs is no reason to end quietly.
+        reportJniFailure(result, errorCallback);
+        return nullptr;
+    }
+    if (vmCount != 0 && vm) {
+        params->jvm = vm;
+        return vm;
+    }
+
+    CreateJavaVMProc createJavaVM =
+        reinterpret_cast<CreateJavaVMProc>(getJvmDllProc("JNI_CreateJavaVM"));
+    if (!createJavaVM) {
+        reportLibraryMissing(errorCallback);
+        return nullptr;
+    }
+
+    StringList optionList{};
+    int xmxIndex = -1;
+    int xmsIndex = -1;
+    assembleJvmOptions(params->argc, params->argv, getLoadedJreHome(), &optionList, &xmxIndex,
+                       &xmsIndex);
+    JavaVMOption* options = (JavaVMOption*)calloc(
+        optionList.count > 0 ? (size_t)optionList.count : 1, sizeof(JavaVMOption));
+    if (!options) {
+        strListFree(&optionList.count, &optionList.items);
+        reportJniFailure(JNI_ENOMEM, errorCallback);
+        return nullptr;
+    }
+    for (int i = 0; i < optionList.count; i++) {
+        options[i].optionString = optionList.items[i];
+        options[i].extraInfo = nullptr;
+    }
+    JavaVMInitArgs args;
+    args.version = JNI_VERSION_1_4;
+    args.nOptions = optionList.count;
+    args.options = options;
+    args.ignoreUnrecognized = JNI_TRUE;
+
+    if (isLogEnabled("createJvm")) {
+        logMessage("Trying to create JVM, arguments:");
+        logJvmOptions(optionList.count, options);
+    }
+    vm = nullptr;
+    void* env = nullptr;
+    result = createJavaVM(&vm, &env, &args);
+    if (result >= 0) {
+        params->jvmCreated = 1;
+        params->jvm = vm;
+    } else {
+        vm = nullptr;
+    }
+    char message[messageSize];
+    if (result < 0) {
+        formatJniFailure(message, result);
+        logJniFailure(message, optionList.count, options);
+    }
+    // The VM keeps copies of what it needs from its options.
+    free(options);
+    strListFree(&optionList.count, &optionList.items);
+    // Last: fatalError does not return.
+    if (result < 0 && errorCallback)
+        errorCallback(message);
+    return vm;
+}

@@ -1,0 +1,16 @@
+// The option list of a new VM: the JVM options among the arguments, the default module
+// option, class path, library path, "-Xrs" and the heap options.
+#pragma once
+
+#include "support/strings.h"
+
+// Copies of the arguments that begin with "-D", "/D", "-X", "/X" or "--", in argument order;
+// null, with *count left as it was, when there are none.
+char** selectJvmOptions(int argc, char* const* argv, unsigned* count);
+// Releases every copy and the array; sets both to empty.
+void freeJvmOptions(char*** array, unsigned* count);
+
+// Builds the whole list, on an empty one, for a runtime loaded from jreHome (null when unknown),
+// sizing the heap with the platform's probe. The indexes are those of the last "-Xmx" and "-Xms".
+void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, StringList* options,
+                        int* xmxIndex, int* xmsIndex);
