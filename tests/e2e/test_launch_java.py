@@ -4,6 +4,7 @@ ends; non-ASCII text arrives intact; the launcher's trace reaches the applicatio
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -104,6 +105,39 @@ class LaunchJavaTest(harness.InstallTestCase):
         result = self.run_demo("x")
         self.assertEqual(result.code, 0, result)
         self.assertEqual(demo_lines(result)[1], ["x"])
+
+
+@unittest.skipIf(harness.WINDOWS, "needs a real Java runtime")
+class PrivateRuntimeTest(unittest.TestCase):
+    """An installation as the demo lays it out: a jlinked runtime in lib/java, found without
+    any option, and config/Demo.env with a variable and EXTEND_COMMAND_LINE."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.runtime = tempfile.mkdtemp(prefix="launcher-runtime-")
+        shutil.rmtree(cls.runtime)
+        subprocess.run([os.path.join(launch_apps.JDK_HOME, "bin", "jlink"), "--add-modules",
+                        "java.base", "--output", cls.runtime, "--no-header-files",
+                        "--no-man-pages"], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.runtime, ignore_errors=True)
+
+    def test_env_file_and_private_runtime(self):
+        install = harness.Install("Demo")
+        self.addCleanup(install.cleanup)
+        launch_apps.install_app(install)
+        shutil.copytree(self.runtime, install.path("lib", "java"), symlinks=True)
+        install.write("config/Demo.env", "set DEMO_MESSAGE from the env file\n"
+                      "set EXTEND_COMMAND_LINE -Ddemo.greeting=extended;last one\n")
+        result = install.run("first", unset=("USEJREHOMEDIR", "JAVA_HOME", "DEMO_MESSAGE"))
+        self.assertEqual(result.code, 0, result)
+        props, args = demo_lines(result)
+        self.assertEqual(args, ["first", "-Ddemo.greeting=extended", "last one"])
+        self.assertEqual(props["demo.greeting"], "extended")
+        self.assertEqual(props["DEMO_MESSAGE"], "from the env file")
+        self.assertEqual(os.path.normpath(props["java.home"]), install.path("lib", "java"))
 
 
 @unittest.skipIf(harness.WINDOWS, "needs a real Java runtime")
