@@ -1,0 +1,113 @@
+// The JNI Invocation API of the stand-in JVM. Steered by environment variables:
+//   STANDIN_JVM_OPTIONS_FILE       JNI_CreateJavaVM writes its arguments there, one a line:
+//                                  "version: 0x...", "ignoreUnrecognized: N", then
+//                                  "option: <text>" per option, in order
+//   STANDIN_JVM_CREATE_RESULT      the code JNI_CreateJavaVM returns (default 0); a negative
+//                                  code creates no VM
+//   STANDIN_JVM_GETCREATED_RESULT  the code JNI_GetCreatedJavaVMs returns (default 0)
+//   STANDIN_JVM_EXISTING           "1": a VM exists from the start, as in a host that made one
+#include "standin_jvm.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+JavaVM standinVm;
+JNIEnv standinEnv;
+int standinVmCreated = 0;
+
+namespace {
+JNIInvokeInterface_ invokeTable;
+JNINativeInterface_ envTable;
+char settingBuffer[4096];
+
+jint JNICALL destroyJavaVM(JavaVM*) {
+    standinVmCreated = 0;
+    return JNI_OK;
+}
+
+jint JNICALL attachCurrentThread(JavaVM*, void** env, void*) {
+    if (!standinVmCreated)
+        return JNI_ERR;
+    *env = &standinEnv;
+    return JNI_OK;
+}
+
+jint JNICALL detachCurrentThread(JavaVM*) {
+    return standinVmCreated ? JNI_OK : JNI_ERR;
+}
+
+jint JNICALL getEnv(JavaVM*, void** env, jint) {
+    *env = standinVmCreated ? &standinEnv : nullptr;
+    return standinVmCreated ? JNI_OK : JNI_EDETACHED;
+}
+
+int settingAsInt(const char* name, int otherwise) {
+    const char* text = standinSetting(name);
+    return text && *text ? atoi(text) : otherwise;
+}
+
+void setUp() {
+    static int done = 0;
+    if (done)
+        return;
+    done = 1;
+    invokeTable.DestroyJavaVM = destroyJavaVM;
+    invokeTable.AttachCurrentThread = attachCurrentThread;
+    invokeTable.DetachCurrentThread = detachCurrentThread;
+    invokeTable.GetEnv = getEnv;
+    invokeTable.AttachCurrentThreadAsDaemon = attachCurrentThread;
+    standinVm.functions = &invokeTable;
+    fillEnvTable(&envTable);
+    standinEnv.functions = &envTable;
+    if (settingAsInt("STANDIN_JVM_EXISTING", 0) == 1)
+        standinVmCreated = 1;
+}
+
+void writeArguments(const JavaVMInitArgs* args) {
+    const char* path = standinSetting("STANDIN_JVM_OPTIONS_FILE");
+    if (!path || !*path)
+        return;
+    FILE* file = fopen(path, "wb");
+    if (!file)
+        return;
+    fprintf(file, "version: 0x%x\n", (unsigned)args->version);
+    fprintf(file, "ignoreUnrecognized: %d\n", (int)args->ignoreUnrecognized);
+    for (jint i = 0; i < args->nOptions; i++)
+        fprintf(file, "option: %s\n", args->options[i].optionString);
+    fclose(file);
+}
+} // namespace
+
+const char* standinSetting(const char* name) {
+    DWORD got = GetEnvironmentVariableA(name, settingBuffer, sizeof settingBuffer);
+    return got > 0 && got < sizeof settingBuffer ? settingBuffer : nullptr;
+}
+
+extern "C" JNIEXPORT jint JNICALL JNI_GetCreatedJavaVMs(JavaVM** vms, jsize bufferLength,
+                                                        jsize* count) {
+    setUp();
+    jint result = settingAsInt("STANDIN_JVM_GETCREATED_RESULT", JNI_OK);
+    if (result != JNI_OK)
+        return result;
+    if (count)
+        *count = standinVmCreated ? 1 : 0;
+    if (standinVmCreated && vms && bufferLength > 0)
+        vms[0] = &standinVm;
+    return JNI_OK;
+}
+
+extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* initArgs) {
+    setUp();
+    if (standinVmCreated)
+        return JNI_EEXIST;
+    writeArguments(static_cast<const JavaVMInitArgs*>(initArgs));
+    jint result = settingAsInt("STANDIN_JVM_CREATE_RESULT", JNI_OK);
+    if (result < 0)
+        return result;
+    standinVmCreated = 1;
+    *vm = &standinVm;
+    *env = &standinEnv;
+    return result;
+}
