@@ -3,6 +3,7 @@
 #include "jvm/create_jvm.h"
 #include "jvm/java_log.h"
 #include "jvm/java_text.h"
+#include "jvm/jni_attach.h"
 #include "settings/class_path.h"
 #include "settings/prog_names.h"
 #include "support/fatal_error.h"
@@ -107,8 +108,10 @@ int runMainThread(JvmParams* params) {
     JavaVM* jvm = createJvm(params, fatalError);
     if (!jvm)
         return 0;
-    JNIEnv* env = nullptr;
-    if (jvm->AttachCurrentThread((void**)&env, nullptr) != JNI_OK || !env)
+    // A host's thread that is attached already stays attached when the waiter path ends.
+    int attachedHere = 0;
+    JNIEnv* env = attachJniThread(jvm, &attachedHere);
+    if (!env)
         fatalError("Cannot attach thread to JVM");
 
     jclass stringClass = env->FindClass("java/lang/String");
@@ -132,7 +135,8 @@ int runMainThread(JvmParams* params) {
     // A global reference: the bridge and the embedding calls use it from other threads, and
     // after this thread has detached.
     jclass mainClass = env->FindClass(mainClassName);
-    params->mainClass = mainClass ? (jclass)env->NewGlobalRef(mainClass) : nullptr;
+    jclass globalMainClass = mainClass ? (jclass)env->NewGlobalRef(mainClass) : nullptr;
+    params->mainClass = globalMainClass;
     if (!params->mainClass) {
         char* message = nullptr;
         strAppend(&message, "Error loading main class: ");
@@ -184,8 +188,13 @@ int runMainThread(JvmParams* params) {
     logToJava("FINER", "Mainthread: Waiting for mainWaiter-Event to be signaled", params);
     platformWaitEvent(params->mainWaiter);
     logToJava("FINEST", "Mainthread: Detaching thread", params);
-    jvm->DetachCurrentThread();
+    // The thread that created the VM is attached by that, and is ours to detach as well.
+    detachJniThread(jvm, attachedHere || params->jvmCreated);
     // mainClass is a global reference, so the bridge can still use it on this detached thread.
     logToJava("FINEST", "Leaving Mainthread", params);
+    // This stage's reference ends with it; the record keeps a later stage's class.
+    if (params->mainClass == globalMainClass)
+        params->mainClass = nullptr;
+    deleteGlobalRefOnThread(jvm, globalMainClass);
     return 0;
 }

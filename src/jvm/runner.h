@@ -6,7 +6,8 @@
 
 // 0 on every path that returns: no record, no VM, the VM torn down after main returned, or a
 // registered waiter released the routine. Every failure on the way ends the process.
-int runMainThread(JvmParams* params);
+// C linkage: the embedding library exports it under this name.
+extern "C" int runMainThread(JvmParams* params);
 // The JarHelper class; never null: without it the process ends.
 jclass findJarHelperClass(JNIEnv* env);
 // The jar's Main-Class as FindClass takes it, a malloc'd copy the caller owns; never null.

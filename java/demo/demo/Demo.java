@@ -11,9 +11,15 @@ import java.io.UnsupportedEncodingException;
  *   exit:N          System.exit(N) after printing
  *   throw:TEXT      main throws an IllegalStateException with TEXT
  *   thread:MS       a non-daemon thread prints "Demo: worker done" after MS milliseconds
+ * A host that embeds the launcher builds an application object with createApplication after
+ * main and hands it further command lines; the arguments "app:null" and "app:short" make
+ * createApplication return null or a one-element array, and "app:failOn=CMD" makes
+ * processCmdLine throw for a command line that begins with CMD.
  */
 public final class Demo {
     private static final PrintStream out = utf8Out();
+
+    private String failingCommand;
 
     private Demo() {}
 
@@ -56,6 +62,36 @@ public final class Demo {
     /** The launcher's log lines, forwarded while "-doLog logJLogger" is on. */
     public static void s_logLogger(String level, String message) {
         out.println("Demo s_logLogger: " + level + " | " + message);
+    }
+
+    /** Called by an embedding host after main: element 0 the class, element 1 the object. */
+    public static Object[] createApplication(String[] args) {
+        out.println("Demo createApplication: " + args.length + " argument(s)");
+        Demo application = new Demo();
+        for (int i = 0; i < args.length; i++) {
+            out.println("Demo createApplication: arg[" + i + "]=" + args[i]);
+            if (args[i].equals("app:null")) {
+                return null;
+            } else if (args[i].equals("app:short")) {
+                return new Object[] {Demo.class};
+            } else if (args[i].startsWith("app:failOn=")) {
+                application.failingCommand = args[i].substring("app:failOn=".length());
+            }
+        }
+        return new Object[] {Demo.class, application};
+    }
+
+    /** A further command line from the embedding host. */
+    public void processCmdLine(String[] args) {
+        out.println("Demo processCmdLine: " + String.join("|", args));
+        if (args.length > 0 && args[0].equals(failingCommand)) {
+            throw new IllegalArgumentException("cannot " + args[0]);
+        }
+    }
+
+    /** The launcher's log lines once the application object exists. */
+    public void logLogger(String level, String message) {
+        out.println("Demo logLogger: " + level + " | " + message);
     }
 
     // UTF-8 whatever the platform's default, so that tests can read non-ASCII text back.
