@@ -12,9 +12,9 @@ import java.io.UnsupportedEncodingException;
  *   throw:TEXT      main throws an IllegalStateException with TEXT
  *   thread:MS       a non-daemon thread prints "Demo: worker done" after MS milliseconds
  * A host that embeds the launcher builds an application object with createApplication after
- * main and hands it further command lines; the arguments "app:null" and "app:short" make
- * createApplication return null or a one-element array, and "app:failOn=CMD" makes
- * processCmdLine throw for a command line that begins with CMD.
+ * main and hands it further command lines; the arguments "app:null", "app:short" and
+ * "app:throw" make createApplication return null or a one-element array or throw, and
+ * "app:failOn=CMD" makes processCmdLine throw for a command line that begins with CMD.
  */
 public final class Demo {
     private static final PrintStream out = utf8Out();
@@ -74,6 +74,8 @@ public final class Demo {
                 return null;
             } else if (args[i].equals("app:short")) {
                 return new Object[] {Demo.class};
+            } else if (args[i].equals("app:throw")) {
+                throw new IllegalStateException("no application object");
             } else if (args[i].startsWith("app:failOn=")) {
                 application.failingCommand = args[i].substring("app:failOn=".length());
             }
