@@ -43,6 +43,9 @@ class InstallTree {
         fs::create_directories(root / "cwd");
         savedCwd = fs::current_path();
         fs::current_path(root / "cwd");
+        // Restored afterwards: the log goes beside the base name, and other tests read it.
+        const char* name = getProgBaseName();
+        savedBaseName = name ? name : "";
         setProgBaseName((root / "bin" / "Tool.exe").string().c_str());
         baseDir = getProgBaseDir();
         strListFree(&progArgs.count, &progArgs.items);
@@ -52,6 +55,7 @@ class InstallTree {
     }
     ~InstallTree() {
         fs::current_path(savedCwd);
+        setProgBaseName(savedBaseName.c_str());
         std::error_code ignored;
         fs::remove_all(root, ignored);
         strListFree(&progArgs.count, &progArgs.items);
@@ -68,6 +72,7 @@ class InstallTree {
 
   private:
     fs::path savedCwd;
+    std::string savedBaseName;
 };
 
 struct LayoutCase {
