@@ -24,7 +24,22 @@ struct NameCase {
     const char* splashFile;
 };
 
-class ProgNamesTest : public ::testing::TestWithParam<NameCase> {};
+// Puts the executable's own name back afterwards: the other tests log beside the test binary.
+class RestoresProgName {
+  protected:
+    RestoresProgName() { strSet(&saved, getProgBaseName()); }
+    ~RestoresProgName() {
+        setProgBaseName(saved);
+        getProgBaseDir();
+        strFree(&saved);
+    }
+
+  private:
+    char* saved = nullptr;
+};
+
+class ProgNamesTest : public ::testing::TestWithParam<NameCase>, protected RestoresProgName {};
+class ProgNameOverride : public ::testing::Test, protected RestoresProgName {};
 
 TEST_P(ProgNamesTest, DerivesEveryNameFromTheExecutable) {
     const NameCase& c = GetParam();
@@ -53,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/opt/acme.d/bin/..|config|Acme.env", "/opt/acme.d/bin/..|lib|Acme.jar",
                  "/opt/acme.d/bin/..|lib|Acme.bmp"}));
 
-TEST(SetProgBaseName, WithoutSeparatorKeepsTheWholeNameAsDirAndTheOldEndName) {
+TEST_F(ProgNameOverride, WithoutSeparatorKeepsTheWholeNameAsDirAndTheOldEndName) {
     setProgBaseName("C:\\Apps\\Tool\\bin\\Tool.exe");
     getProgBaseDir();
     EXPECT_STREQ(progEndName, "Tool");
