@@ -50,8 +50,9 @@ class LaunchErrorTest(unittest.TestCase):
 
     def test_no_runtime_anywhere(self):
         install = self.make_install("Demo", "jarhelper")
-        path = "/usr/bin:/bin" if not harness.WINDOWS else ""
-        result = install.run(extra_env={"PATH": path}, unset=("USEJREHOMEDIR", "JAVA_HOME"))
+        # Wine's own PATH holds no runtime; on Linux only the system directories are left.
+        extra = {} if harness.WINDOWS else {"PATH": "/usr/bin:/bin"}
+        result = install.run(extra_env=extra, unset=("USEJREHOMEDIR", "JAVA_HOME"))
         self.assert_fatal(result, "Cannot load %s (path set?)" % harness.JVM_LIBRARY)
 
     @unittest.skipIf(harness.WINDOWS, "needs a real Java runtime")

@@ -5,7 +5,7 @@
 //                                demo/Demo); "java/lang/String" always exists
 //   STANDIN_JVM_MISSING_METHODS  ';'-separated "class.method" entries that do not exist
 //   STANDIN_JVM_MAIN_CLASS       what JarHelper.getMainClass returns (default "demo/Demo";
-//                                empty: null)
+//                                "-": null)
 //   STANDIN_JVM_MAIN_THROWS      main throws an IllegalStateException with this text
 // Every call into "Java" prints one line "stand-in JVM: ..." on stdout, texts as UTF-8.
 #include "standin_jvm.h"
@@ -144,17 +144,16 @@ jmethodID JNICALL getMethodID(JNIEnv*, jclass cls, const char* name, const char*
     return findMethod(cls, name);
 }
 
-jobject JNICALL callStaticObjectMethod(JNIEnv*, jclass, jmethodID id, ...) {
+// The C++ JNIEnv members call the va_list forms.
+jobject JNICALL callStaticObjectMethod(JNIEnv*, jclass, jmethodID id, va_list args) {
     Method* method = reinterpret_cast<Method*>(id);
-    va_list args;
-    va_start(args, id);
     jobject result = nullptr;
     if (method->name == "getMainClass") {
         jobject path = va_arg(args, jobject);
         int flag = va_arg(args, int);
         report("getMainClass(" + text(path) + ", " + std::to_string(flag) + ")");
         std::string name = setting("STANDIN_JVM_MAIN_CLASS", "demo/Demo");
-        if (!name.empty())
+        if (name != "-")
             result = reinterpret_cast<jobject>(newString(fromAscii(name)));
     } else if (method->name == "getExceptionString") {
         Object* throwable = asObject(va_arg(args, jobject));
@@ -162,14 +161,11 @@ jobject JNICALL callStaticObjectMethod(JNIEnv*, jclass, jmethodID id, ...) {
     } else {
         report("unexpected static call " + method->name);
     }
-    va_end(args);
     return result;
 }
 
-void JNICALL callStaticVoidMethod(JNIEnv*, jclass, jmethodID id, ...) {
+void JNICALL callStaticVoidMethod(JNIEnv*, jclass, jmethodID id, va_list args) {
     Method* method = reinterpret_cast<Method*>(id);
-    va_list args;
-    va_start(args, id);
     if (method->name == "main") {
         Object* array = asObject(va_arg(args, jobject));
         report(method->owner->name + ".main with " + std::to_string(array->items.size()) +
@@ -187,7 +183,6 @@ void JNICALL callStaticVoidMethod(JNIEnv*, jclass, jmethodID id, ...) {
     } else {
         report("unexpected static call " + method->name);
     }
-    va_end(args);
 }
 
 jstring JNICALL newStringChars(JNIEnv*, const jchar* chars, jsize length) {
@@ -249,8 +244,8 @@ void fillClassFunctions(JNINativeInterface_* table) {
     table->FindClass = findClass;
     table->GetStaticMethodID = getStaticMethodID;
     table->GetMethodID = getMethodID;
-    table->CallStaticObjectMethod = callStaticObjectMethod;
-    table->CallStaticVoidMethod = callStaticVoidMethod;
+    table->CallStaticObjectMethodV = callStaticObjectMethod;
+    table->CallStaticVoidMethodV = callStaticVoidMethod;
     table->NewString = newStringChars;
     table->GetStringLength = getStringLength;
     table->GetStringChars = getStringChars;

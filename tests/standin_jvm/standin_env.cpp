@@ -34,4 +34,5 @@ void fillEnvTable(JNINativeInterface_* table) {
     void** slots = reinterpret_cast<void**>(table);
     for (int i = 0; i < slotCount; i++)
         slots[i] = reinterpret_cast<void*>(MakeTraps<slotCount>::routines[i]);
+    fillClassFunctions(table);
 }

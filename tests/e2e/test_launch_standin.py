@@ -1,0 +1,84 @@
+"""Windows, with the stand-in JVM library: the launch sequence reaches the runner with the
+right JVM options and the right argument array (non-ASCII text converted from the ANSI code
+page), and each failure on the way to main ends with its message and exit code -1."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+import harness
+
+STANDIN_DLL = os.path.join(harness.CONFIG["tools_dir"], "standin_jvm", "jvm.dll")
+HELPER = "com/veltronics/common/utils/jar/JarHelper"
+
+# name, stand-in settings, expected message, whether main ran
+FATAL_CASES = [
+    ("no helper class", {"STANDIN_JVM_CLASSES": "demo/Demo"},
+     "Cannot find class " + HELPER, False),
+    ("helper without getMainClass", {"STANDIN_JVM_MISSING_METHODS": HELPER + ".getMainClass"},
+     "Cannot find JarHelper.getMainClass (JarHelper out of date?)", False),
+    ("jar without Main-Class", {"STANDIN_JVM_MAIN_CLASS": "-"},
+     "Cannot read Main-Class from Manifest", False),
+    ("Main-Class that does not exist", {"STANDIN_JVM_MAIN_CLASS": "does/not/Exist"},
+     "Error loading main class: does/not/Exist\njava.lang.NoClassDefFoundError: does/not/Exist",
+     False),
+    ("main class without main", {"STANDIN_JVM_MISSING_METHODS": "demo/Demo.main"},
+     "Cannot find main method", False),
+    ("main throws", {"STANDIN_JVM_MAIN_THROWS": "Boom"},
+     "java.lang.IllegalStateException: Boom", True),
+]
+
+
+@unittest.skipUnless(harness.WINDOWS, "the stand-in JVM library is a Windows DLL")
+class StandinLaunchTest(harness.InstallTestCase):
+    name = "Demo"
+
+    def setUp(self):
+        super().setUp()
+        self.home = tempfile.mkdtemp(prefix="launcher-standin-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        server = os.path.join(self.home, "bin", "server")
+        os.makedirs(server)
+        shutil.copy(STANDIN_DLL, os.path.join(server, "jvm.dll"))
+        self.options_file = os.path.join(self.home, "options.txt")
+
+    def run_launcher(self, *args, settings=None):
+        env = {"USEJREHOMEDIR": harness.native_path(self.home),
+               "STANDIN_JVM_OPTIONS_FILE": harness.native_path(self.options_file)}
+        env.update(settings or {})
+        return self.install.run(*args, extra_env=env)
+
+    def options(self):
+        with open(self.options_file, encoding="utf-8", errors="replace") as f:
+            return [line[len("option: "):] for line in f.read().splitlines()
+                    if line.startswith("option: ")]
+
+    def test_runner_gets_options_and_arguments(self):
+        args = ["alpha", "Ærø café", "-Ddemo.greeting=hi", "-doLog", "logJLogger"]
+        result = self.run_launcher(*args)
+        self.assertEqual(result.code, 0, result)
+        out = result.stdout
+        jar = harness.native_path(self.install.path("bin")) + "\\..\\lib\\Demo.jar"
+        self.assertIn("stand-in JVM: getMainClass(%s, 1)\n" % jar, out)
+        self.assertIn("stand-in JVM: demo/Demo.main with %d argument(s)\n" % len(args), out)
+        for i, arg in enumerate(args):
+            self.assertIn("stand-in JVM: arg[%d]=%s\n" % (i, arg), out)
+        self.assertIn("stand-in JVM: s_logLogger(INFO | Destroying JVM)\n", out)
+        options = self.options()
+        self.assertIn("-Ddemo.greeting=hi", options)
+        self.assertIn("-Xrs", options)  # no splash
+        self.assertTrue(any(o.startswith("-Djava.class.path=") for o in options), options)
+
+    def test_fatal_errors_on_the_way_to_main(self):
+        for name, settings, message, main_ran in FATAL_CASES:
+            with self.subTest(name):
+                result = self.run_launcher("-doLog", "logJLogger", settings=settings)
+                self.assertEqual(result.code, harness.EXIT_FATAL, result)
+                self.assertIn(message + "\n", result.stdout)
+                self.assertEqual("demo/Demo.main with" in result.stdout, main_ran, result)
+                self.assertNotIn("Destroying JVM", result.stdout)
+
+
+if __name__ == "__main__":
+    harness.main()
