@@ -128,6 +128,64 @@ class SampleHostTest(EmbedInstall):
                                      3)
 
 
+@unittest.skipUnless(harness.WINDOWS, "the stand-in JVM library is a Windows DLL")
+class StandinHostTest(EmbedInstall):
+    """The DLL in a Windows host, against the stand-in JVM: every stage runs, the stand-in's
+    application object prints what it receives."""
+
+    def setUp(self):
+        super().setUp()
+        home = self.install.path("jre")
+        os.makedirs(os.path.join(home, "bin", "server"))
+        shutil.copy(STANDIN_DLL, os.path.join(home, "bin", "server", "jvm.dll"))
+        self.env = {"USEJREHOMEDIR": harness.native_path(home), "DOLOG": "logJLogger"}
+
+    def run_host(self, *args, **settings):
+        self.env.update(settings)
+        return self.install.run(*args, extra_env=self.env)
+
+    def test_full_sequence(self):
+        result = self.run_host("alpha", "Ærø")
+        self.assert_host_survived(result)
+        self.assertIn("stand-in JVM: arg[0]=alpha\nstand-in JVM: arg[1]=Ærø\n", result.stdout)
+        self.assertEqual(prefixed(result, "stand-in JVM: createApplication("),
+                         [harness.native_path(self.install.exe) + "|alpha|Ærø)"])
+        self.assertEqual(prefixed(result, "stand-in JVM: processCmdLine("),
+                         [line + ")" for line in COMMANDS])
+        static = prefixed(result, "stand-in JVM: s_logLogger(")
+        instance = prefixed(result, "stand-in JVM: logLogger(")
+        self.assertIn("FINER | Mainthread: Notifying waiter of jvm and mainClass created)", static)
+        self.assertEqual(instance[0], "FINER | invokeJvmCreateApplication: Notifying waiter of "
+                         "application created)")
+        self.assertEqual(instance[-1], "FINEST | Leaving invokeJvmCreateApplication)")
+        self.assertFalse([line for line in static if "invokeJvmProcessCmdLine" in line])
+
+    def test_failures_are_logged_and_the_host_keeps_running(self):
+        cases = [
+            # stand-in settings, created, expected log line, commands received
+            ({"STANDIN_JVM_MISSING_METHODS": "demo/Demo.createApplication"}, False,
+             CREATE_NOT_FOUND, []),
+            ({"STANDIN_JVM_CREATE_APPLICATION": "null"}, False,
+             "SEVERE: invokeJvmCreateApplication: createApplication returned null", []),
+            ({"STANDIN_JVM_CREATE_APPLICATION": "short"}, False,
+             "SEVERE: invokeJvmCreateApplication: createApplication returned 1 element(s), "
+             "not a class and an application object", []),
+            ({"STANDIN_JVM_MISSING_METHODS": "demo/Demo.processCmdLine"}, True,
+             "SEVERE: invokeJvmProcessCmdLine: Java function processCmdLine "
+             "([Ljava/lang/String;)V not found", []),
+        ]
+        for settings, created, expected, received in cases:
+            with self.subTest(settings=settings):
+                cleared = {"STANDIN_JVM_MISSING_METHODS": "", "STANDIN_JVM_CREATE_APPLICATION": ""}
+                cleared.update(settings)
+                result = self.run_host("alpha", **cleared)
+                self.assert_host_survived(result)
+                self.assertIn("host: application object created\n" if created else
+                              "host: no application object\n", result.stdout)
+                self.assertIn(expected + "\n", self.install.log())
+                self.assertEqual(prefixed(result, "stand-in JVM: processCmdLine("), received)
+
+
 class RecordsTest(harness.InstallTestCase):
     """Records that no sample host builds, through the core's entry points."""
 

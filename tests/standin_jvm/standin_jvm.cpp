@@ -7,6 +7,7 @@
 //   STANDIN_JVM_GETCREATED_RESULT  the code JNI_GetCreatedJavaVMs returns (default 0)
 //   STANDIN_JVM_EXISTING           "1": a VM exists from the start, as in a host that made one
 #include "standin_jvm.h"
+#include "standin_embedding.h"
 
 #include <windows.h>
 
@@ -60,6 +61,7 @@ void setUp() {
     invokeTable.AttachCurrentThreadAsDaemon = attachCurrentThread;
     standinVm.functions = &invokeTable;
     fillEnvTable(&envTable);
+    fillEmbeddingFunctions(&envTable);
     standinEnv.functions = &envTable;
     if (settingAsInt("STANDIN_JVM_EXISTING", 0) == 1)
         standinVmCreated = 1;

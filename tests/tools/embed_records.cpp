@@ -10,6 +10,7 @@
 // Ends with "tool: still running" and exit code 0 unless something ended the process.
 #include "jvm/create_jvm.h"
 #include "jvm/embedding.h"
+#include "jvm/java_text.h"
 #include "launcher/jvm_params.h"
 #include "support/fatal_error.h"
 #include "support/strings.h"
@@ -42,7 +43,7 @@ void createVm(JvmParams* params) {
 void setStringApplication(JvmParams* params, JNIEnv* env) {
     jclass stringClass = env->FindClass("java/lang/String");
     params->mainClass = (jclass)env->NewGlobalRef(stringClass);
-    params->mainClassInstance = env->NewGlobalRef(env->NewStringUTF("text"));
+    params->mainClassInstance = env->NewGlobalRef(newJavaString(env, "text"));
 }
 
 void runAttach(JvmParams* params) {
@@ -51,7 +52,7 @@ void runAttach(JvmParams* params) {
     JNIEnv* env = nullptr;
     jvm->GetEnv((void**)&env, JNI_VERSION_1_4);
     setStringApplication(params, env);
-    jstring mine = env->NewStringUTF("held by the host");
+    jstring mine = newJavaString(env, "held by the host");
     char cmd[] = "cmd";
     char* line[] = {cmd};
     invokeJvmProcessCmdLine(params, 1, line);
