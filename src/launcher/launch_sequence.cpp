@@ -3,14 +3,25 @@
 #include "jvm/runner.h"
 #include "launcher/jvm_params.h"
 #include "launcher/launch_state.h"
+#include "launcher/splash_screen.h"
 #include "settings/env_file.h"
 
 int launcherMain(int argc, char** argv, void* instance, int showCommand) {
-    (void)instance;
-    (void)showCommand;
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
     loadEnvFile();
+
+    // The splash path: the launcher thread runs the application while this thread keeps the
+    // splash window's messages going, until the application or the launcher thread ends it.
+    if (loadSplashBitmap(instance)) {
+        noSplash = 0;
+        if (createSplashWindow(instance, showCommand)) {
+            if (platformStartThread(launcherThread, nullptr))
+                return platformRunMessageLoop(destroySplashWhenFound);
+            // No launcher thread: carry on without the splash.
+            platformDestroyWindow(splashWindow);
+        }
+    }
 
     // The path without a splash: the JVM gets "-Xrs" and main runs on this primary thread.
     noSplash = 1;
@@ -20,7 +31,11 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
 
 uint32_t launcherThread(void* parameter) {
     (void)parameter;
-    runJavaApplication(progArgs.count, progArgs.items, nullptr);
+    runJavaApplication(progArgs.count, progArgs.items, noSplash ? nullptr : splashWatcherThread);
+    // Splash path: main has returned and the VM is gone, so the process ends with 0 as it does
+    // without a splash; the UI thread's loop returns the quit code.
+    if (!noSplash)
+        platformPostQuit(0);
     return 0;
 }
 

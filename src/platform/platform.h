@@ -116,3 +116,53 @@ uint16_t* platformTextToUtf16(const char* text, size_t* length);
 // WideCharToMultiByte(CP_ACP): a malloc'd NUL-terminated 8-bit text; characters the code page
 // lacks become '?'. Linux writes UTF-8 and replaces unpaired surrogates by U+FFFD.
 char* platformUtf16ToText(const uint16_t* chars, size_t length);
+
+// ---------------------------------------------------------------------------------------------
+// Splash window and the window list (LoadImageA, RegisterClassExA, CreateWindowExA, the
+// message loop, EnumWindows, SetTimer, SystemParametersInfoA). Linux draws on X11, with
+// libX11 loaded at run time: without a display or libX11 there is no splash window.
+// ---------------------------------------------------------------------------------------------
+
+struct PlatformBitmap;
+struct PlatformWindow;
+struct PlatformRect {
+    int32_t left, top, right, bottom;
+};
+
+// LoadImageA(instance, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), and its width and height
+// (GetObjectA). Null, with *why set to a static text, when the file is missing or is not a
+// loadable bitmap. The bitmap is never released.
+PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* width,
+                                   int32_t* height, const char** why);
+// Registers the class "VtSplashScreen" (once) and creates its window, not yet shown: a popup
+// with a thin border (Linux: borderless) of the given outer size at CW_USEDEFAULT, painting
+// the bitmap at the top-left corner of its client area. Null, with *why set to a static text,
+// when it cannot be created (Linux: no display, no libX11). Called on the thread that runs
+// the message loop.
+PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitmap, int32_t width,
+                                           int32_t height, const char** why);
+// SystemParametersInfoA(SPI_GETWORKAREA): the primary display's work area.
+void platformGetWorkArea(PlatformRect* area);
+// GetWindowRect.
+void platformGetWindowRect(PlatformWindow* window, PlatformRect* rect);
+// SetWindowPos(window, NULL, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE).
+void platformMoveWindow(PlatformWindow* window, int32_t x, int32_t y);
+// ShowWindow(window, showCommand), UpdateWindow and SetForegroundWindow.
+void platformShowWindow(PlatformWindow* window, int showCommand);
+// DestroyWindow: only the first call on a window takes it down.
+void platformDestroyWindow(PlatformWindow* window);
+// GetWindowThreadProcessId: the id of the process that owns the window, 0 when unknown.
+uint32_t platformGetWindowProcessId(PlatformWindow* window);
+// IsWindowVisible (Linux: the window is viewable).
+int platformIsWindowVisible(PlatformWindow* window);
+// EnumWindows: calls visitor for every top-level window while it returns non-zero.
+typedef int (*PlatformWindowVisitor)(PlatformWindow* window, intptr_t param);
+void platformEnumWindows(PlatformWindowVisitor visitor, intptr_t param);
+// SetTimer(window, 1, 1, NULL): the thread that owns the window gets a message at once.
+void platformSetTimer(PlatformWindow* window);
+// The message loop of the thread that created the splash window (GetMessageA,
+// TranslateMessage, DispatchMessageA), calling afterMessage after every dispatched message.
+// Returns the code of the quit message that ends it.
+int platformRunMessageLoop(void (*afterMessage)());
+// PostThreadMessageA(WM_QUIT, code) to that thread, from any thread.
+void platformPostQuit(int code);

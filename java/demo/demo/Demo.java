@@ -11,6 +11,7 @@ import java.io.UnsupportedEncodingException;
  *   exit:N          System.exit(N) after printing
  *   throw:TEXT      main throws an IllegalStateException with TEXT
  *   thread:MS       a non-daemon thread prints "Demo: worker done" after MS milliseconds
+ *   window[:MS[:MS]] a frame shows after a delay and closes again (see DemoWindow)
  * A host that embeds the launcher builds an application object with createApplication after
  * main and hands it further command lines; the arguments "app:null", "app:short" and
  * "app:throw" make createApplication return null or a one-element array or throw, and
@@ -49,6 +50,8 @@ public final class Demo {
                 }, "demo-worker");
                 worker.setDaemon(false);
                 worker.start();
+            } else if (arg.equals("window") || arg.startsWith("window:")) {
+                DemoWindow.start(arg, out);
             } else if (arg.startsWith("exit:")) {
                 out.println("Demo: exiting with " + arg.substring("exit:".length()));
                 System.exit(Integer.parseInt(arg.substring("exit:".length())));

@@ -1,0 +1,89 @@
+#include "launcher/splash_screen.h"
+
+#include "settings/options.h"
+#include "settings/prog_names.h"
+#include "support/log.h"
+
+PlatformBitmap* splashBitmap = nullptr;
+int32_t splashWidth = 0;
+int32_t splashHeight = 0;
+PlatformWindow* splashWindow = nullptr;
+uint32_t launcherProcessId = 0;
+std::atomic<int> appWindowFound{0};
+
+const char* const splashLogTopic = "splashScreen";
+
+namespace {
+void logNoSplash(const char* why, const char* path) {
+    if (!isLogEnabled(splashLogTopic))
+        return;
+    logString("No splash screen", why);
+    if (path)
+        logString("Splash bitmap", path);
+}
+} // namespace
+
+PlatformBitmap* loadSplashBitmap(void* instance) {
+    const char* path = getSplashFileName();
+    const char* why = "no splash file name";
+    splashBitmap =
+        path ? platformLoadBitmap(instance, path, &splashWidth, &splashHeight, &why) : nullptr;
+    if (!splashBitmap)
+        logNoSplash(why, path);
+    return splashBitmap;
+}
+
+int createSplashWindow(void* instance, int showCommand) {
+    const char* why = "the splash window cannot be created";
+    splashWindow =
+        platformCreateSplashWindow(instance, splashBitmap, splashWidth, splashHeight, &why);
+    if (!splashWindow) {
+        logNoSplash(why, getSplashFileName());
+        return 0;
+    }
+    centerWindow(splashWindow);
+    platformShowWindow(splashWindow, showCommand);
+    launcherProcessId = platformGetWindowProcessId(splashWindow);
+    if (isLogEnabled(splashLogTopic))
+        logString("Splash screen shown", getSplashFileName());
+    return 1;
+}
+
+void centerPosition(const PlatformRect& workArea, const PlatformRect& window, int32_t* x,
+                    int32_t* y) {
+    // Four halvings, each truncating toward zero, as integer division in C does.
+    *x = (workArea.left + workArea.right) / 2 - (window.right - window.left) / 2;
+    *y = (workArea.top + workArea.bottom) / 2 - (window.bottom - window.top) / 2;
+}
+
+void centerWindow(PlatformWindow* window) {
+    PlatformRect workArea, rect;
+    platformGetWorkArea(&workArea);
+    platformGetWindowRect(window, &rect);
+    int32_t x, y;
+    centerPosition(workArea, rect, &x, &y);
+    platformMoveWindow(window, x, y);
+}
+
+int findAppWindowProc(PlatformWindow* window, intptr_t param) {
+    (void)param;
+    if (platformGetWindowProcessId(window) == launcherProcessId &&
+        platformIsWindowVisible(window) && window != splashWindow)
+        appWindowFound = 1;
+    return 1;
+}
+
+uint32_t splashWatcherThread(void* parameter) {
+    (void)parameter;
+    while (!appWindowFound) {
+        platformSleep(300);
+        platformEnumWindows(findAppWindowProc, 0);
+    }
+    platformSetTimer(splashWindow);
+    return 0;
+}
+
+void destroySplashWhenFound() {
+    if (appWindowFound)
+        platformDestroyWindow(splashWindow);
+}

@@ -1,0 +1,390 @@
+// The splash window on Linux: the BMP decoded by our own decoder, shown on X11 as the
+// background of a borderless window; the window list is the X server's top-level windows with
+// their _NET_WM_PID; the "message loop" waits on the X connection and on a pipe that carries
+// the timer and quit messages from other threads. Every thread keeps to its own X connection.
+#include "platform/platform.h"
+#include "platform/posix/x11_api.h"
+#include "support/bmp_image.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace x11;
+
+struct PlatformBitmap {
+    BmpImage image;
+};
+
+namespace {
+// Larger files are refused before they are read: no splash needs that much.
+const long maxBitmapFileSize = 256L * 1024 * 1024;
+
+const Api* X = nullptr;
+thread_local Display* threadDisplay = nullptr;
+thread_local bool threadDisplayTried = false;
+// The splash window's thread: its connection, and the pipe that wakes its loop.
+Display* loopDisplay = nullptr;
+int wakePipe[2] = {-1, -1};
+Window destroyedWindow = 0;
+
+enum MessageKind { TimerMessage, QuitMessage };
+struct LoopMessage {
+    int kind;
+    int code;
+};
+
+Display* displayForThisThread() {
+    if (!threadDisplay && !threadDisplayTried) {
+        threadDisplayTried = true;
+        const char* why = nullptr;
+        threadDisplay = x11OpenDisplay(&X, &why);
+    }
+    return threadDisplay;
+}
+
+Window asXWindow(PlatformWindow* window) {
+    return (Window)(uintptr_t)window;
+}
+
+Window rootOf(Display* display) {
+    return X->XRootWindow(display, X->XDefaultScreen(display));
+}
+
+void setLongs(Display* display, Window window, const char* property, Atom type, const long* values,
+              int count) {
+    X->XChangeProperty(display, window, X->XInternAtom(display, property, 0), type, 32,
+                       PropModeReplace, reinterpret_cast<const unsigned char*>(values), count);
+}
+
+// The first `count` 32-bit items of a property (Xlib hands them over as longs); the number
+// actually read.
+int getLongs(Display* display, Window window, const char* property, Atom type, long* values,
+             int count) {
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    int got = 0;
+    if (X->XGetWindowProperty(display, window, X->XInternAtom(display, property, 0), 0, count, 0,
+                              type, &actualType, &actualFormat, &items, &after, &data) == Success &&
+        data && actualFormat == 32) {
+        for (; got < count && (unsigned long)got < items; got++)
+            values[got] = reinterpret_cast<long*>(data)[got];
+    }
+    if (data)
+        X->XFree(data);
+    return got;
+}
+
+// A colour component (0..255) placed under a visual's mask.
+unsigned long underMask(uint32_t component, unsigned long mask) {
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        shift++;
+    unsigned long most = mask >> shift;
+    return ((unsigned long)component * most / 255) << shift;
+}
+
+void sendToLoop(int kind, int code) {
+    LoopMessage message{kind, code};
+    if (wakePipe[1] >= 0 && write(wakePipe[1], &message, sizeof message) < 0) {
+        // Nothing to do: the loop is gone.
+    }
+}
+
+// The pixels as the display wants them in a 32-bit ZPixmap image.
+char* pixelsForDisplay(Display* display, const BmpImage& image, const XVisualInfo& visual) {
+    size_t count = (size_t)image.width * (size_t)image.height;
+    uint32_t* out = static_cast<uint32_t*>(malloc(count * sizeof(uint32_t)));
+    if (!out)
+        return nullptr;
+    bool swap = X->XImageByteOrder(display) != LSBFirst;
+    for (size_t i = 0; i < count; i++) {
+        uint32_t rgb = image.pixels[i];
+        uint32_t value = (uint32_t)(underMask(rgb >> 16 & 0xFF, visual.red_mask) |
+                                    underMask(rgb >> 8 & 0xFF, visual.green_mask) |
+                                    underMask(rgb & 0xFF, visual.blue_mask));
+        if (swap)
+            value = value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
+        out[i] = value;
+    }
+    return reinterpret_cast<char*>(out);
+}
+
+// The bitmap as a server-side pixmap of the default visual; null with *why when the display
+// has no 32-bit-per-pixel true-colour visual.
+Pixmap makePixmap(Display* display, const BmpImage& image, const char** why) {
+    int screen = X->XDefaultScreen(display);
+    Visual* visual = X->XDefaultVisual(display, screen);
+    int depth = X->XDefaultDepth(display, screen);
+    XVisualInfo wanted{};
+    wanted.visualid = X->XVisualIDFromVisual(visual);
+    int found = 0;
+    XVisualInfo* info = X->XGetVisualInfo(display, VisualIDMask, &wanted, &found);
+    bool trueColor = info && found > 0 && info->c_class == TrueColor && depth >= 24;
+    XVisualInfo visualInfo = info ? *info : XVisualInfo{};
+    if (info)
+        X->XFree(info);
+    int formats = 0;
+    XPixmapFormatValues* format = X->XListPixmapFormats(display, &formats);
+    bool thirtyTwoBits = false;
+    for (int i = 0; format && i < formats; i++)
+        if (format[i].depth == depth)
+            thirtyTwoBits = format[i].bits_per_pixel == 32;
+    if (format)
+        X->XFree(format);
+    if (!trueColor || !thirtyTwoBits) {
+        *why = "the display has no 24-bit true-colour visual";
+        return 0;
+    }
+    char* pixels = pixelsForDisplay(display, image, visualInfo);
+    if (!pixels) {
+        *why = "not enough memory for the splash pixels";
+        return 0;
+    }
+    // The image keeps the pixels; both live as long as the process, like the bitmap.
+    XImage* ximage = X->XCreateImage(display, visual, (unsigned)depth, ZPixmap, 0, pixels,
+                                     (unsigned)image.width, (unsigned)image.height, 32, 0);
+    if (!ximage) {
+        free(pixels);
+        *why = "the display refused the splash image";
+        return 0;
+    }
+    Window root = rootOf(display);
+    Pixmap pixmap = X->XCreatePixmap(display, root, (unsigned)image.width, (unsigned)image.height,
+                                     (unsigned)depth);
+    GC gc = X->XCreateGC(display, pixmap, 0, nullptr);
+    X->XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, (unsigned)image.width,
+                 (unsigned)image.height);
+    X->XFreeGC(display, gc);
+    return pixmap;
+}
+} // namespace
+
+PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* width,
+                                   int32_t* height, const char** why) {
+    (void)instance;
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        *why = errno == ENOENT ? "no bitmap file" : "the bitmap file cannot be read";
+        return nullptr;
+    }
+    uint8_t* data = nullptr;
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0 && (size = ftell(file)) >= 0 && size <= maxBitmapFileSize &&
+        fseek(file, 0, SEEK_SET) == 0) {
+        data = static_cast<uint8_t*>(malloc(size > 0 ? (size_t)size : 1));
+        if (data && fread(data, 1, (size_t)size, file) != (size_t)size) {
+            free(data);
+            data = nullptr;
+        }
+    }
+    fclose(file);
+    if (!data) {
+        *why = size > maxBitmapFileSize ? "the bitmap file is too large"
+                                        : "the bitmap file cannot be read";
+        return nullptr;
+    }
+    PlatformBitmap* bitmap = new PlatformBitmap{};
+    int decoded = decodeBmp(data, (size_t)size, &bitmap->image, why);
+    free(data);
+    if (!decoded) {
+        delete bitmap;
+        return nullptr;
+    }
+    *width = bitmap->image.width;
+    *height = bitmap->image.height;
+    return bitmap;
+}
+
+PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitmap, int32_t width,
+                                           int32_t height, const char** why) {
+    (void)instance;
+    Display* display = threadDisplay;
+    if (!display) {
+        threadDisplayTried = true;
+        display = threadDisplay = x11OpenDisplay(&X, why);
+        if (!display)
+            return nullptr;
+    }
+    if (wakePipe[0] < 0 && pipe(wakePipe) != 0) {
+        *why = "no pipe for the splash's message loop";
+        return nullptr;
+    }
+    Pixmap pixmap = makePixmap(display, bitmap->image, why);
+    if (!pixmap)
+        return nullptr;
+    int screen = X->XDefaultScreen(display);
+    Window window =
+        X->XCreateSimpleWindow(display, rootOf(display), 0, 0, (unsigned)width, (unsigned)height, 0,
+                               X->XBlackPixel(display, screen), X->XWhitePixel(display, screen));
+    if (!window) {
+        *why = "the splash window cannot be created";
+        return nullptr;
+    }
+    // The server paints the picture itself from the window's background.
+    X->XSetWindowBackgroundPixmap(display, window, pixmap);
+    static const char windowClass[] = "VtSplashScreen\0VtSplashScreen";
+    X->XChangeProperty(display, window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                       reinterpret_cast<const unsigned char*>(windowClass), sizeof windowClass);
+    long pid = (long)getpid();
+    setLongs(display, window, "_NET_WM_PID", XA_CARDINAL, &pid, 1);
+    long type = (long)X->XInternAtom(display, "_NET_WM_WINDOW_TYPE_SPLASH", 0);
+    setLongs(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM, &type, 1);
+    // Motif hints: decorations given (flag 2), none of them.
+    long noDecorations[5] = {2, 0, 0, 0, 0};
+    setLongs(display, window, "_MOTIF_WM_HINTS", X->XInternAtom(display, "_MOTIF_WM_HINTS", 0),
+             noDecorations, 5);
+    loopDisplay = display;
+    return reinterpret_cast<PlatformWindow*>((uintptr_t)window);
+}
+
+void platformGetWorkArea(PlatformRect* area) {
+    *area = PlatformRect{};
+    Display* display = displayForThisThread();
+    if (!display)
+        return;
+    int screen = X->XDefaultScreen(display);
+    long work[4];
+    if (getLongs(display, rootOf(display), "_NET_WORKAREA", XA_CARDINAL, work, 4) == 4) {
+        *area = PlatformRect{(int32_t)work[0], (int32_t)work[1], (int32_t)(work[0] + work[2]),
+                             (int32_t)(work[1] + work[3])};
+        return;
+    }
+    *area =
+        PlatformRect{0, 0, X->XDisplayWidth(display, screen), X->XDisplayHeight(display, screen)};
+}
+
+void platformGetWindowRect(PlatformWindow* window, PlatformRect* rect) {
+    *rect = PlatformRect{};
+    Display* display = displayForThisThread();
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (display && X->XGetGeometry(display, asXWindow(window), &root, &x, &y, &width, &height,
+                                   &border, &depth))
+        *rect = PlatformRect{x, y, x + (int32_t)(width + 2 * border),
+                             y + (int32_t)(height + 2 * border)};
+}
+
+void platformMoveWindow(PlatformWindow* window, int32_t x, int32_t y) {
+    Display* display = displayForThisThread();
+    if (!display)
+        return;
+    X->XMoveWindow(display, asXWindow(window), x, y);
+    PlatformRect rect;
+    platformGetWindowRect(window, &rect);
+    // WM_NORMAL_HINTS: the user chose this place and size (a window manager keeps them).
+    long hints[18] = {};
+    long width = rect.right - rect.left, height = rect.bottom - rect.top;
+    hints[0] = 1 | 2 | 16 | 32; // USPosition, USSize, PMinSize, PMaxSize
+    hints[1] = x;
+    hints[2] = y;
+    hints[3] = hints[5] = hints[7] = width;
+    hints[4] = hints[6] = hints[8] = height;
+    setLongs(display, asXWindow(window), "WM_NORMAL_HINTS", XA_WM_SIZE_HINTS, hints, 18);
+}
+
+void platformShowWindow(PlatformWindow* window, int showCommand) {
+    (void)showCommand;
+    Display* display = displayForThisThread();
+    if (!display)
+        return;
+    X->XMapRaised(display, asXWindow(window));
+    X->XFlush(display);
+}
+
+void platformDestroyWindow(PlatformWindow* window) {
+    Display* display = displayForThisThread();
+    if (!display || asXWindow(window) == destroyedWindow)
+        return;
+    destroyedWindow = asXWindow(window);
+    X->XDestroyWindow(display, destroyedWindow);
+    X->XFlush(display);
+}
+
+uint32_t platformGetWindowProcessId(PlatformWindow* window) {
+    Display* display = displayForThisThread();
+    long pid = 0;
+    if (display && getLongs(display, asXWindow(window), "_NET_WM_PID", XA_CARDINAL, &pid, 1) == 1)
+        return (uint32_t)pid;
+    return 0;
+}
+
+int platformIsWindowVisible(PlatformWindow* window) {
+    Display* display = displayForThisThread();
+    XWindowAttributes attributes{};
+    return display && X->XGetWindowAttributes(display, asXWindow(window), &attributes) &&
+                   attributes.map_state == IsViewable
+               ? 1
+               : 0;
+}
+
+void platformEnumWindows(PlatformWindowVisitor visitor, intptr_t param) {
+    Display* display = displayForThisThread();
+    if (!display)
+        return;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!X->XQueryTree(display, rootOf(display), &root, &parent, &children, &count))
+        return;
+    bool going = true;
+    for (unsigned i = 0; going && i < count; i++) {
+        PlatformWindow* window = reinterpret_cast<PlatformWindow*>((uintptr_t)children[i]);
+        going = visitor(window, param) != 0;
+        long pid = 0;
+        if (!going || getLongs(display, children[i], "_NET_WM_PID", XA_CARDINAL, &pid, 1) == 1)
+            continue;
+        // A window manager's frame: the application's window is inside it.
+        Window* inner = nullptr;
+        unsigned innerCount = 0;
+        if (!X->XQueryTree(display, children[i], &root, &parent, &inner, &innerCount))
+            continue;
+        for (unsigned j = 0; going && j < innerCount; j++)
+            going = visitor(reinterpret_cast<PlatformWindow*>((uintptr_t)inner[j]), param) != 0;
+        if (inner)
+            X->XFree(inner);
+    }
+    if (children)
+        X->XFree(children);
+}
+
+void platformSetTimer(PlatformWindow* window) {
+    (void)window;
+    sendToLoop(TimerMessage, 0);
+}
+
+int platformRunMessageLoop(void (*afterMessage)()) {
+    Display* display = loopDisplay;
+    for (;;) {
+        while (display && X->XPending(display)) {
+            XEvent event;
+            X->XNextEvent(display, &event);
+            afterMessage();
+        }
+        pollfd waits[2] = {{display ? X->XConnectionNumber(display) : -1, POLLIN, 0},
+                           {wakePipe[0], POLLIN, 0}};
+        if (poll(waits, 2, -1) < 0)
+            continue; // a signal
+        if (waits[0].revents & (POLLHUP | POLLERR))
+            display = nullptr; // the display went away: wait for the quit message alone
+        if (waits[1].revents & POLLIN) {
+            LoopMessage message{};
+            if (read(wakePipe[0], &message, sizeof message) != (ssize_t)sizeof message)
+                continue;
+            if (message.kind == QuitMessage)
+                return message.code;
+            afterMessage();
+        }
+    }
+}
+
+void platformPostQuit(int code) {
+    sendToLoop(QuitMessage, code);
+}
