@@ -18,10 +18,11 @@
  *      without notifying, there is no application object (the log says why).
  *   3. Call invokeJvmProcessCmdLine, from any thread and as often as you like while stage 2 is
  *      parked: the object's processCmdLine(String[]) receives the arguments.
- *   4. Signal createApplWaiter, wait for stage 2 to return, then signal mainWaiter. The VM
+ *   4. Once your command lines have returned, signal createApplWaiter, wait for stage 2 to
+ *      return, then signal mainWaiter: each stage releases its references as it ends. The VM
  *      stays alive for the rest of the process.
- * Nothing here ends your process except a failure on the way to main in stage 1 (the message
- * goes to the console and the "Error" box, exit code -1). Everything else is only logged:
+ * Only stage 1 ends your process: when it fails on the way to main, or main throws (the
+ * message goes to the console and the "Error" box, exit code -1). The rest is only logged:
  * bin/<Name>.log.txt, and with DOLOG=logJLogger the application's own logger as well.
  *
  * The waiter events are manual-reset events: HANDLEs on Windows (SetEvent works as well); use
