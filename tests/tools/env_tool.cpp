@@ -1,6 +1,6 @@
 // Runs start-up's environment step as the launcher does (progArgs from the command line, then
 // loadEnvFile) and logs what it left behind, one line each:
-//   "progArgs: " and the elements, one a line; for every argument show:NAME, "NAME: " and the
+//   "progArgs: " and an element, for each element; for every argument show:NAME, "NAME: " and the
 //   variable's value as both the process environment and the C runtime see it (or <absent>);
 //   "classPath: " and "libraryPath: " with the lists of this moment.
 #include "launcher/launch_state.h"
@@ -16,11 +16,8 @@
 int main(int argc, char** argv) {
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     loadEnvFile();
-    char* joined = nullptr;
-    strSet(&joined, "progArgs: ");
-    joinArgs(&joined, progArgs.count, progArgs.items);
-    logMessage(joined);
-    strFree(&joined);
+    for (int i = 0; i < progArgs.count; i++)
+        logString("progArgs", progArgs.items[i]);
     for (int i = 1; i < argc; i++) {
         if (strncmp(argv[i], "show:", 5) != 0)
             continue;
