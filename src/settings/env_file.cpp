@@ -123,7 +123,7 @@ void setupPath() {
     appendElement(&prefix, baseDir, installRuntimeHome(&home, "java_amd64"));
     appendElement(&prefix, baseDir, installRuntimeHome(&home, "java"));
     strFree(&home);
-    // Read after the runtime homes: getLibraryPath rebuilds the base directory string.
+    // Read after the runtime homes: getLibraryPath may rebuild the base directory string.
     const char* libraryPath = getLibraryPath();
     if (libraryPath && *libraryPath)
         appendElement(&prefix, libraryPath);

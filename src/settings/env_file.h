@@ -4,6 +4,8 @@
 void loadEnvFile();
 // Sets the variable in the process environment and in the C runtime's copy.
 void setEnv(const char* name, const char* value);
-// Puts the value in front of the variable's current value, with the list separator between.
+// Puts the value in front of the variable's current value, with the list separator between
+// (';' for EXTEND_COMMAND_LINE on every platform); a missing or empty variable gets the value
+// alone, so no empty element is left behind.
 void prependEnv(const char* name, const char* value);
 void setupPath();
