@@ -29,75 +29,124 @@ uint32_t rgb(uint8_t blue, uint8_t green, uint8_t red) {
 }
 } // namespace
 
-int decodeBmp(const uint8_t* data, size_t size, BmpImage* image, const char** why) {
+namespace {
+const uint32_t biRle8 = 1;
+const uint32_t biRle4 = 2;
+
+// What the headers say, every size already checked against the data.
+struct BmpLayout {
+    int64_t width, height;
+    int topDown, core;
+    uint32_t bitCount, compression;
+    uint64_t paletteStart, paletteCount, pixelOffset, stride;
+    int plainMasks; // bit fields that mean plain blue, green and red bytes
+};
+
+int readLayout(const uint8_t* data, size_t size, BmpLayout* layout, const char** why) {
+    *layout = BmpLayout{};
     if (!data || size < fileHeaderSize + 4)
-        return refuse(image, why, "file too short for a BMP header");
+        return (*why = "file too short for a BMP header"), 0;
     if (data[0] != 'B' || data[1] != 'M')
-        return refuse(image, why, "not a BMP file (no BM signature)");
-    uint64_t pixelOffset = readU32(data + 10);
+        return (*why = "not a BMP file (no BM signature)"), 0;
+    layout->pixelOffset = readU32(data + 10);
     uint64_t headerSize = readU32(data + 14);
     if (headerSize != coreHeaderSize &&
         (headerSize < infoHeaderSize || headerSize > largestHeaderSize))
-        return refuse(image, why, "unknown BMP header size");
+        return (*why = "unknown BMP header size"), 0;
     if (fileHeaderSize + headerSize > size)
-        return refuse(image, why, "truncated BMP header");
+        return (*why = "truncated BMP header"), 0;
 
     const uint8_t* header = data + fileHeaderSize;
-    int core = headerSize == coreHeaderSize;
-    int64_t width, height;
-    uint32_t bitCount, compression = biRgb, colorsUsed = 0;
-    if (core) {
-        width = readU16(header + 4);
-        height = readU16(header + 6);
-        bitCount = readU16(header + 10);
+    layout->core = headerSize == coreHeaderSize;
+    uint32_t colorsUsed = 0, imageSize = 0;
+    if (layout->core) {
+        layout->width = readU16(header + 4);
+        layout->height = readU16(header + 6);
+        layout->bitCount = readU16(header + 10);
     } else {
-        width = (int32_t)readU32(header + 4);
-        height = (int32_t)readU32(header + 8);
-        bitCount = readU16(header + 14);
-        compression = readU32(header + 16);
+        layout->width = (int32_t)readU32(header + 4);
+        layout->height = (int32_t)readU32(header + 8);
+        layout->bitCount = readU16(header + 14);
+        layout->compression = readU32(header + 16);
+        imageSize = readU32(header + 20);
         colorsUsed = readU32(header + 32);
     }
-    int topDown = height < 0;
-    if (topDown)
-        height = -height;
-    if (width <= 0 || height <= 0)
-        return refuse(image, why, "BMP width or height is zero or negative");
-    if (width > bmpMaxSide || height > bmpMaxSide)
-        return refuse(image, why, "BMP width or height too large");
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
-        return refuse(image, why, "unsupported bits per pixel (1, 4, 8, 24 or 32 only)");
+    layout->topDown = layout->height < 0;
+    if (layout->topDown)
+        layout->height = -layout->height;
+    if (layout->width <= 0 || layout->height <= 0)
+        return (*why = "BMP width or height is zero or negative"), 0;
+    if (layout->width > bmpMaxSide || layout->height > bmpMaxSide)
+        return (*why = "BMP width or height too large"), 0;
+    uint32_t bits = layout->bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return (*why = "BMP bits per pixel not 1, 4, 8, 16, 24 or 32"), 0;
 
     uint64_t masksSize = 0;
-    if (compression == biBitfields && bitCount == 32) {
-        // Only the masks that mean plain 8-bit blue, green and red bytes.
+    if (layout->compression == biBitfields && (bits == 16 || bits == 32)) {
         if (fileHeaderSize + infoHeaderSize + 12 > size)
-            return refuse(image, why, "truncated BMP color masks");
+            return (*why = "truncated BMP color masks"), 0;
         const uint8_t* masks = header + infoHeaderSize;
-        if (readU32(masks) != 0xFF0000 || readU32(masks + 4) != 0xFF00 ||
-            readU32(masks + 8) != 0xFF)
-            return refuse(image, why, "unsupported BMP color masks");
+        layout->plainMasks = readU32(masks) == 0xFF0000 && readU32(masks + 4) == 0xFF00 &&
+                             readU32(masks + 8) == 0xFF;
         if (headerSize == infoHeaderSize)
             masksSize = 12;
-    } else if (compression != biRgb) {
-        return refuse(image, why, "compressed BMP files are not supported");
+    } else if (layout->compression != biRgb && !(layout->compression == biRle8 && bits == 8) &&
+               !(layout->compression == biRle4 && bits == 4)) {
+        return (*why = "unknown BMP compression"), 0;
     }
 
     // The palette: 4 bytes an entry (3 with the old core header), right after the header.
-    uint64_t paletteStart = fileHeaderSize + headerSize + masksSize;
-    uint64_t paletteCount = 0;
-    unsigned entrySize = core ? 3 : 4;
-    if (bitCount <= 8) {
-        uint64_t most = (uint64_t)1 << bitCount;
-        paletteCount = colorsUsed == 0 || colorsUsed > most ? most : colorsUsed;
-        if (paletteStart + paletteCount * entrySize > size)
-            return refuse(image, why, "truncated BMP palette");
+    layout->paletteStart = fileHeaderSize + headerSize + masksSize;
+    unsigned entrySize = layout->core ? 3 : 4;
+    if (bits <= 8) {
+        uint64_t most = (uint64_t)1 << bits;
+        layout->paletteCount = colorsUsed == 0 || colorsUsed > most ? most : colorsUsed;
+        if (layout->paletteStart + layout->paletteCount * entrySize > size)
+            return (*why = "truncated BMP palette"), 0;
     }
 
-    uint64_t stride = ((uint64_t)width * bitCount + 31) / 32 * 4;
-    uint64_t lastRowBytes = ((uint64_t)width * bitCount + 7) / 8;
-    if (pixelOffset < paletteStart || pixelOffset > size ||
-        stride * (uint64_t)(height - 1) + lastRowBytes > size - pixelOffset)
-        return refuse(image, why, "truncated BMP pixel data");
+    if (layout->pixelOffset < layout->paletteStart || layout->pixelOffset > size)
+        return (*why = "truncated BMP pixel data"), 0;
+    uint64_t available = size - layout->pixelOffset;
+    if (layout->compression == biRle8 || layout->compression == biRle4) {
+        if (imageSize == 0 || imageSize > available)
+            return (*why = "truncated BMP pixel data"), 0;
+        return 1;
+    }
+    layout->stride = ((uint64_t)layout->width * bits + 31) / 32 * 4;
+    uint64_t lastRowBytes = ((uint64_t)layout->width * bits + 7) / 8;
+    if (layout->stride * (uint64_t)(layout->height - 1) + lastRowBytes > available)
+        return (*why = "truncated BMP pixel data"), 0;
+    return 1;
+}
+} // namespace
+
+int checkBmpLayout(const uint8_t* data, size_t size, const char** why) {
+    BmpLayout layout;
+    if (!readLayout(data, size, &layout, why))
+        return 0;
+    *why = nullptr;
+    return 1;
+}
+
+int decodeBmp(const uint8_t* data, size_t size, BmpImage* image, const char** why) {
+    BmpLayout layout;
+    *image = BmpImage{};
+    if (!readLayout(data, size, &layout, why))
+        return 0;
+    if (layout.bitCount == 16)
+        return refuse(image, why, "16-bit BMP files are not supported");
+    if (layout.compression == biBitfields && (layout.bitCount != 32 || !layout.plainMasks))
+        return refuse(image, why, "unsupported BMP color masks");
+    if (layout.compression != biRgb && layout.compression != biBitfields)
+        return refuse(image, why, "compressed BMP files are not supported");
+    int64_t width = layout.width, height = layout.height;
+    uint32_t bitCount = layout.bitCount;
+    uint64_t paletteCount = layout.paletteCount, stride = layout.stride;
+    uint64_t pixelOffset = layout.pixelOffset, paletteStart = layout.paletteStart;
+    int topDown = layout.topDown;
+    unsigned entrySize = layout.core ? 3 : 4;
 
     uint32_t* pixels = (uint32_t*)malloc((size_t)(width * height) * sizeof(uint32_t));
     if (!pixels)

@@ -21,3 +21,7 @@ const int32_t bmpMaxSide = 16384;
 // saying what is wrong (the image is then left empty).
 int decodeBmp(const uint8_t* data, size_t size, BmpImage* image, const char** why);
 void freeBmpImage(BmpImage* image);
+// Whether the file is a BMP whose headers, palette and pixel data all lie within its bytes,
+// whatever its form (16-bit and run-length encoded files too, which decodeBmp refuses). For a
+// platform with a BMP loader of its own, which may accept cut files. 0 with *why when not.
+int checkBmpLayout(const uint8_t* data, size_t size, const char** why);

@@ -7,8 +7,10 @@
 //   STANDIN_JVM_MAIN_CLASS       what JarHelper.getMainClass returns (default "demo/Demo";
 //                                "-": null)
 //   STANDIN_JVM_MAIN_THROWS      main throws an IllegalStateException with this text
+//   STANDIN_JVM_MAIN_WINDOW      main shows a window first (standin_window.h)
 // Every call into "Java" prints one line "stand-in JVM: ..." on stdout, texts as UTF-8.
 #include "standin_jvm.h"
+#include "standin_window.h"
 
 #include <windows.h>
 
@@ -173,6 +175,7 @@ void JNICALL callStaticVoidMethod(JNIEnv*, jclass, jmethodID id, va_list args) {
         for (size_t i = 0; i < array->items.size(); i++)
             report("arg[" + std::to_string(i) +
                    "]=" + text(reinterpret_cast<jobject>(array->items[i])));
+        standinMainWindow();
         const char* throws = standinSetting("STANDIN_JVM_MAIN_THROWS");
         if (throws)
             throwNew(std::string("java.lang.IllegalStateException: ") + throws);

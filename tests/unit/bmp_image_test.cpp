@@ -134,6 +134,8 @@ struct BrokenCase {
     const char* name;
     // Changes a good 24-bit 4x3 file into the broken one.
     void (*breakIt)(std::vector<uint8_t>& file);
+    // Only the form is unsupported: every size still fits the data.
+    bool layoutSound = false;
 };
 
 class BmpDecodeBroken : public testing::TestWithParam<BrokenCase> {};
@@ -148,6 +150,9 @@ TEST_P(BmpDecodeBroken, RefusesWithAReason) {
     EXPECT_GT(strlen(why), 0u);
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 0);
+    const char* layoutWhy = nullptr;
+    EXPECT_EQ(checkBmpLayout(file.data(), file.size(), &layoutWhy), GetParam().layoutSound ? 1 : 0);
+    EXPECT_EQ(layoutWhy == nullptr, GetParam().layoutSound);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,9 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"most_negative_height", [](std::vector<uint8_t>& f) { put32(f, 22, 0x80000000u); }},
         BrokenCase{"large_but_allowed_size_without_data",
                    [](std::vector<uint8_t>& f) { put32(f, 18, 16384); put32(f, 22, 16384); }},
-        BrokenCase{"sixteen_bits", [](std::vector<uint8_t>& f) { put16(f, 28, 16); }},
+        BrokenCase{"sixteen_bits", [](std::vector<uint8_t>& f) { put16(f, 28, 16); }, true},
         BrokenCase{"zero_bits", [](std::vector<uint8_t>& f) { put16(f, 28, 0); }},
         BrokenCase{"rle8_compression", [](std::vector<uint8_t>& f) { put16(f, 28, 8); put32(f, 30, 1); }},
+        BrokenCase{"rle8_with_its_size",
+                   [](std::vector<uint8_t>& f) { put16(f, 28, 8); put32(f, 30, 1); put32(f, 34, 10); put32(f, 46, 1); },
+                   true},
         BrokenCase{"bitfields_on_24_bits", [](std::vector<uint8_t>& f) { put32(f, 30, 3); }},
         BrokenCase{"odd_bitfield_masks",
                    [](std::vector<uint8_t>& f) { put16(f, 28, 32); put32(f, 30, 3); put32(f, 54, 0xF800); }},

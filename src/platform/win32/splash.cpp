@@ -1,7 +1,12 @@
-// The splash window on Windows: the bitmap loaded by LoadImageA, the "VtSplashScreen" popup
-// painted with DrawStateA, the window list of EnumWindows, the message loop of the UI thread.
+// The splash window on Windows: the bitmap loaded by LoadImageA (once our own check has found
+// every part of the file within it, since the loader takes cut files and shows garbage), the
+// "VtSplashScreen" popup painted with DrawStateA, the window list of EnumWindows, the message loop
+// of the UI thread.
 #include "platform/platform.h"
+#include "support/bmp_image.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <windows.h>
 
 namespace {
@@ -27,6 +32,33 @@ LRESULT CALLBACK splashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Larger files are refused before they are read: no splash needs that much.
+const long maxBitmapFileSize = 256L * 1024 * 1024;
+
+// Null when the file is sound; otherwise why not.
+const char* checkBitmapFile(const char* path) {
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES
+                   ? "no bitmap file"
+                   : "the bitmap file cannot be read";
+    const char* why = "the bitmap file cannot be read";
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0 && (size = ftell(file)) >= 0 &&
+        fseek(file, 0, SEEK_SET) == 0) {
+        if (size > maxBitmapFileSize) {
+            why = "the bitmap file is too large";
+        } else {
+            uint8_t* data = static_cast<uint8_t*>(malloc(size > 0 ? (size_t)size : 1));
+            if (data && fread(data, 1, (size_t)size, file) == (size_t)size)
+                checkBmpLayout(data, (size_t)size, &why);
+            free(data);
+        }
+    }
+    fclose(file);
+    return why;
+}
+
 struct EnumState {
     PlatformWindowVisitor visitor;
     intptr_t param;
@@ -40,12 +72,13 @@ BOOL CALLBACK visitWindow(HWND window, LPARAM lParam) {
 
 PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* width,
                                    int32_t* height, const char** why) {
+    *why = checkBitmapFile(path);
+    if (*why)
+        return nullptr;
     HANDLE bitmap =
         LoadImageA(static_cast<HINSTANCE>(instance), path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
     if (!bitmap) {
-        *why = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES
-                   ? "no bitmap file"
-                   : "the file is not a loadable bitmap";
+        *why = "the file is not a loadable bitmap";
         return nullptr;
     }
     BITMAP description{};

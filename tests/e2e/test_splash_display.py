@@ -1,0 +1,308 @@
+"""The splash screen on a real display: the installation's lib/<Name>.bmp shows, centred, while
+the JVM starts, and goes once the application shows its first window; without a bitmap, or
+with one that does not load, the application starts without a splash. Linux: the real JVM and
+the demo's Swing window, with screenshots of each state kept in the build's artefacts folder.
+Windows: the stand-in JVM library, whose main shows a window after a delay."""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+from harness import WINDOWS
+
+if not WINDOWS:
+    import launch_apps
+
+ARTEFACTS = os.path.join(harness.CONFIG["build_dir"], "artefacts")
+STANDIN_DLL = os.path.join(harness.CONFIG["tools_dir"], "standin_jvm", "jvm.dll")
+WIDTH, HEIGHT = 400, 300
+
+
+def color_at(x, y):
+    """The test bitmap: four quadrants of clearly different colours, as (r, g, b)."""
+    if y < HEIGHT // 2:
+        return (0xC0, 0x20, 0x20) if x < WIDTH // 2 else (0x20, 0xC0, 0x20)
+    return (0x20, 0x20, 0xC0) if x < WIDTH // 2 else (0xE0, 0xC0, 0x10)
+
+
+def bmp_file(width=WIDTH, height=HEIGHT):
+    """A 24-bit bottom-up BMP of color_at."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = bytearray()
+    for stored in range(height):
+        y = height - 1 - stored
+        row = bytearray()
+        for x in range(width):
+            r, g, b = color_at(x, y)
+            row += bytes((b, g, r))
+        rows += row + b"\0" * (stride - width * 3)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + 40 + len(rows), 0, 0, 54) + info + bytes(rows)
+
+
+def broken_bmps():
+    """name, file contents: files that must not stop the application from starting."""
+    good = bmp_file(64, 32)
+    huge = bytearray(good)
+    struct.pack_into("<ii", huge, 18, 0x7FFFFFFF, 100000)
+    negative = bytearray(good)
+    struct.pack_into("<i", negative, 22, -0x80000000)
+    offset = bytearray(good)
+    struct.pack_into("<I", offset, 10, 0xFFFFFFF0)
+    return [
+        ("empty", b""),
+        ("truncated", good[:100]),
+        ("header only", good[:54]),
+        ("wrong signature", b"BX" + good[2:]),
+        ("text", b"this is not a bitmap\n" * 10),
+        ("huge declared size", bytes(huge)),
+        ("most negative height", bytes(negative)),
+        ("pixel offset past the end", bytes(offset)),
+    ]
+
+
+def wait_for(predicate, seconds, step=0.1):
+    end = time.time() + seconds
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+# ---------------------------------------------------------------------------------------------
+# Linux: X11 helpers (xdotool, xwininfo, xwd)
+# ---------------------------------------------------------------------------------------------
+
+def x_windows(*search):
+    r = subprocess.run(["xdotool", "search", "--onlyvisible"] + list(search),
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+    return r.stdout.decode().split()
+
+
+def x_geometry(window):
+    """(x, y, width, height) of a window, from xwininfo."""
+    out = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE,
+                         timeout=30).stdout.decode()
+    fields = {}
+    for line in out.splitlines():
+        if ":" in line:
+            key, value = line.strip().split(":", 1)
+            fields[key.strip()] = value.strip()
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]), int(fields["Height"]))
+
+
+def screenshot(name):
+    """The whole screen as an xwd file (and a PNG beside it when ImageMagick is there), kept
+    among the build's artefacts; returns a function pixel(x, y) -> (r, g, b)."""
+    os.makedirs(ARTEFACTS, exist_ok=True)
+    path = os.path.join(ARTEFACTS, name + ".xwd")
+    subprocess.run(["xwd", "-root", "-silent", "-out", path], check=True, timeout=60)
+    if shutil.which("convert"):
+        subprocess.run(["convert", path, os.path.join(ARTEFACTS, name + ".png")],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack(">25I", data[:100])
+    header_size, bits_per_pixel, bytes_per_line = header[0], header[11], header[12]
+    byte_order, ncolors = header[7], header[19]
+    red_mask, green_mask, blue_mask = header[14], header[15], header[16]
+    start = header_size + ncolors * 12
+    assert bits_per_pixel == 32, "expected a 32-bit screen"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (value & mask) >> shift
+
+    def pixel(x, y):
+        at = start + y * bytes_per_line + x * 4
+        value = struct.unpack("<I" if byte_order == 0 else ">I", data[at:at + 4])[0]
+        return (channel(value, red_mask), channel(value, green_mask), channel(value, blue_mask))
+    return pixel
+
+
+def screen_size():
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], stdout=subprocess.PIPE,
+                         timeout=30).stdout.decode().split()
+    return int(out[0]), int(out[1])
+
+
+@unittest.skipIf(WINDOWS, "the X11 splash; Windows has its own tests below")
+class LinuxSplashTest(harness.InstallTestCase):
+    name = "Demo"
+
+    def setUp(self):
+        super().setUp()
+        launch_apps.install_app(self.install)
+
+    def test_splash_shows_centred_until_the_frame_is_visible(self):
+        self.install.write("lib/Demo.bmp", bmp_file(), "wb")
+        proc = harness.start(self.install.exe, ["window:2500:3000", "-doLog", "splashScreen"],
+                             extra_env=launch_apps.runtime_env())
+        try:
+            splash = wait_for(lambda: x_windows("--class", "VtSplashScreen"), 60)
+            self.assertTrue(splash, "no splash window appeared")
+            x, y, width, height = x_geometry(splash[0])
+            screen_width, screen_height = screen_size()
+            self.assertEqual((width, height), (WIDTH, HEIGHT))
+            self.assertEqual((x, y), (screen_width // 2 - WIDTH // 2,
+                                      screen_height // 2 - HEIGHT // 2))
+            self.assertFalse(x_windows("--name", "^Demo window$"), "the frame came too early")
+            pixel = screenshot("splash_shown")
+            for px, py in [(10, 10), (WIDTH - 10, 10), (10, HEIGHT - 10),
+                           (WIDTH - 10, HEIGHT - 10), (WIDTH // 2 + 1, HEIGHT // 2 + 1)]:
+                self.assertEqual(pixel(x + px, y + py), color_at(px, py), (px, py))
+
+            frame = wait_for(lambda: x_windows("--name", "^Demo window$"), 60)
+            self.assertTrue(frame, "the demo's frame did not show")
+            gone = wait_for(lambda: not x_windows("--class", "VtSplashScreen"), 5)
+            self.assertTrue(gone, "the splash stayed after the frame showed")
+            pixel = screenshot("splash_gone_frame_shown")
+            self.assertNotEqual(pixel(x + 10, y + 10), color_at(10, 10))
+            out, _ = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        out = out.decode("utf-8", "replace")
+        self.assertEqual(proc.returncode, 0, out)
+        self.assertIn("Demo: window shown\n", out)
+        self.assertIn("Demo: window closed\n", out)
+        self.assertIn("Splash screen shown: ", self.install.log())
+
+    def test_no_display_means_no_splash_and_the_log_says_why(self):
+        self.install.write("lib/Demo.bmp", bmp_file(), "wb")
+        r = self.install.run("-doLog", "splashScreen", extra_env=launch_apps.runtime_env(),
+                             unset=["DISPLAY"])
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("Demo: main returns\n", r.stdout)
+        self.assertIn("No splash screen: no DISPLAY set\n", self.install.log())
+        self.assertIn("Splash bitmap: " + self.install.path("bin", "..", "lib", "Demo.bmp"),
+                      self.install.log())
+
+    def test_broken_bitmaps_leave_the_application_starting(self):
+        for name, data in broken_bmps():
+            with self.subTest(name):
+                self.install.write("lib/Demo.bmp", data, "wb")
+                if os.path.exists(self.install.log_path):
+                    os.remove(self.install.log_path)
+                r = self.install.run("-doLog", "splashScreen",
+                                     extra_env=launch_apps.runtime_env())
+                self.assertEqual(r.code, 0, r)
+                self.assertIn("Demo: main returns\n", r.stdout)
+                self.assertIn("No splash screen: ", self.install.log())
+                self.assertFalse(x_windows("--class", "VtSplashScreen"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Windows: the stand-in JVM and window_probe
+# ---------------------------------------------------------------------------------------------
+
+def probe(*args):
+    r = harness.run(harness.tool("window_probe"), list(args), display=True, timeout=120)
+    values = {}
+    for line in r.stdout.splitlines():
+        if "=" in line:
+            key, value = line.split("=", 1)
+            values[key] = [int(v) for v in value.split(",")]
+    return r, values
+
+
+@unittest.skipUnless(WINDOWS, "the Win32 splash, with the stand-in JVM library")
+class WindowsSplashTest(harness.InstallTestCase):
+    name = "Demo"
+
+    def setUp(self):
+        super().setUp()
+        self.home = tempfile.mkdtemp(prefix="launcher-standin-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        server = os.path.join(self.home, "bin", "server")
+        os.makedirs(server)
+        shutil.copy(STANDIN_DLL, os.path.join(server, "jvm.dll"))
+        self.options_file = os.path.join(self.home, "options.txt")
+        self.install.write("lib/Demo.jar", b"stand-in: any file will do", "wb")
+
+    def settings(self, window=None):
+        env = {"USEJREHOMEDIR": harness.native_path(self.home),
+               "STANDIN_JVM_OPTIONS_FILE": harness.native_path(self.options_file)}
+        if window:
+            env["STANDIN_JVM_MAIN_WINDOW"] = window
+        return env
+
+    def options(self):
+        with open(self.options_file, encoding="utf-8", errors="replace") as f:
+            return [line[len("option: "):] for line in f.read().splitlines()
+                    if line.startswith("option: ")]
+
+    def finish(self, proc):
+        try:
+            out, _ = proc.communicate(timeout=120)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        return proc.returncode, out.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def test_splash_shows_centred_until_the_application_window(self):
+        self.install.write("lib/Demo.bmp", bmp_file(), "wb")
+        proc = harness.start(self.install.exe, ["-doLog", "splashScreen"], display=True,
+                             extra_env=self.settings("3000:2000"))
+        try:
+            r, splash = probe("VtSplashScreen", "60")
+            self.assertEqual(r.code, 0, r)
+            left, top, right, bottom = splash["rect"]
+            work = splash["workarea"]
+            self.assertEqual((right - left, bottom - top), (WIDTH, HEIGHT))
+            self.assertEqual((left, top),
+                             (int((work[0] + work[2]) / 2) - WIDTH // 2,
+                              int((work[1] + work[3]) / 2) - HEIGHT // 2))
+            r, app = probe("StandinAppWindow", "60")
+            self.assertEqual(r.code, 0, r)
+            self.assertEqual(app["pid"], splash["pid"])
+            r, _ = probe("VtSplashScreen", "5", "gone")
+            self.assertEqual(r.code, 0, r)
+        finally:
+            code, out = self.finish(proc)
+        self.assertEqual(code, 0, out)
+        self.assertIn("stand-in JVM: demo/Demo.main with 2 argument(s)\n", out)
+        self.assertIn("stand-in JVM: window closed\n", out)
+        self.assertNotIn("-Xrs", self.options())
+        self.assertIn("Splash screen shown: ", self.install.log())
+
+    def test_without_a_bitmap_no_splash_and_the_jvm_gets_xrs(self):
+        proc = harness.start(self.install.exe, [], display=True,
+                             extra_env=self.settings("500:1500"))
+        try:
+            r, _ = probe("StandinAppWindow", "60")
+            self.assertEqual(r.code, 0, r)
+            r, _ = probe("VtSplashScreen", "0")
+            self.assertEqual(r.code, 1, r)
+        finally:
+            code, out = self.finish(proc)
+        self.assertEqual(code, 0, out)
+        self.assertIn("stand-in JVM: window closed\n", out)
+        self.assertIn("-Xrs", self.options())
+
+    def test_broken_bitmaps_leave_the_application_starting(self):
+        for name, data in broken_bmps():
+            with self.subTest(name):
+                self.install.write("lib/Demo.bmp", data, "wb")
+                if os.path.exists(self.install.log_path):
+                    os.remove(self.install.log_path)
+                r = self.install.run("-doLog", "splashScreen", display=True,
+                                     extra_env=self.settings())
+                self.assertIn("stand-in JVM: demo/Demo.main with 2 argument(s)\n", r.stdout, r)
+                self.assertEqual(r.code, 0, r)
+                self.assertIn("-Xrs", self.options())
+                self.assertIn("No splash screen: ", self.install.log())
+
+
+if __name__ == "__main__":
+    harness.main()
