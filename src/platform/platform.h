@@ -46,7 +46,8 @@ void platformShowErrorBox(const char* text);
 
 struct PlatformDirListing;
 // Opens a listing of the directory (the "dir\*" pattern of FindFirstFileA); null when the
-// directory does not exist or cannot be listed. Linux lists names in byte order, as NTFS does.
+// directory does not exist or cannot be listed. Linux lists names alphabetically without regard
+// to case, as NTFS does.
 PlatformDirListing* platformOpenDirListing(const char* dir);
 // The next entry's name ("." and ".." included), or null at the end. Valid until the next call.
 const char* platformNextDirEntry(PlatformDirListing* listing);
