@@ -290,6 +290,14 @@ class WindowsSplashTest(harness.InstallTestCase):
         self.assertIn("stand-in JVM: window closed\n", out)
         self.assertIn("-Xrs", self.options())
 
+    def test_no_desktop_falls_back_to_the_path_without_a_splash(self):
+        self.install.write("lib/Demo.bmp", bmp_file(), "wb")
+        r = self.install.run("-doLog", "splashScreen", extra_env=self.settings())
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("stand-in JVM: demo/Demo.main with 2 argument(s)\n", r.stdout)
+        self.assertIn("-Xrs", self.options())
+        self.assertIn("No splash screen: CreateWindowExA failed", self.install.log())
+
     def test_broken_bitmaps_leave_the_application_starting(self):
         for name, data in broken_bmps():
             with self.subTest(name):
