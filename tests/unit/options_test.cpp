@@ -12,8 +12,8 @@ const char* const absent = "<absent>";
 const char* const noValue = "<no value>";
 
 // The environment forms the cases use, cleared around every case.
-const char* const envNames[] = {"DOLOG", "NOXMXTEST", "RESERVEEXTRAJVMMEM", "USEJREHOMEDIR",
-                                "USEARCHJREROOTDIR", "USEMAXMEMJVM"};
+const char* const envNames[] = {"DOLOG",         "NOXMXTEST",         "RESERVEEXTRAJVMMEM",
+                                "USEJREHOMEDIR", "USEARCHJREROOTDIR", "USEMAXMEMJVM"};
 
 class OptionTestBase {
   protected:
@@ -85,21 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"RESERVEEXTRAJVMMEM", "-5"}},
                    "-reserveExtraJvmMem",
                    "-5"},
-        LookupCase{"environment form", {}, {{"DOLOG", "getJvmDllProc"}}, "-doLog",
-                   "getJvmDllProc"},
+        LookupCase{"environment form", {}, {{"DOLOG", "getJvmDllProc"}}, "-doLog", "getJvmDllProc"},
         LookupCase{"environment true", {}, {{"DOLOG", "TRUE"}}, "-doLog", noValue},
         LookupCase{"environment empty", {}, {{"USEJREHOMEDIR", ""}}, "-useJreHomeDir", ""},
-        LookupCase{"argument wins over environment",
-                   {"-doLog", "a"},
-                   {{"DOLOG", "b"}},
-                   "-doLog",
-                   "a"},
+        LookupCase{
+            "argument wins over environment", {"-doLog", "a"}, {{"DOLOG", "b"}}, "-doLog", "a"},
         LookupCase{"-doLog=x is not the option", {"-doLog=createJvm"}, {}, "-doLog", absent},
         LookupCase{"--doLog is not the option", {"--doLog"}, {{"DOLOG", "e"}}, "-doLog", "e"},
         LookupCase{"not given", {"-other"}, {}, "-doLog", absent},
         LookupCase{"empty name", {""}, {{"DOLOG", "x"}}, "", absent},
         LookupCase{"null name", {}, {}, nullptr, absent},
-        LookupCase{"presence from a false variable", {}, {{"NOXMXTEST", "false"}}, "-noXmxTest",
+        LookupCase{"presence from a false variable",
+                   {},
+                   {{"NOXMXTEST", "false"}},
+                   "-noXmxTest",
                    "false"}));
 
 TEST(FindArg, LeavesTheSlotAloneWhenNotFoundAndCopiesTheFollowingElement) {

@@ -6,7 +6,9 @@
 
 namespace {
 // The text a holder holds, with null shown as <null> so that tables can say it.
-std::string shown(const char* s) { return s ? std::string(s) : std::string("<null>"); }
+std::string shown(const char* s) {
+    return s ? std::string(s) : std::string("<null>");
+}
 
 struct AppendCase {
     const char* start; // null: absent holder
@@ -151,13 +153,13 @@ TEST_P(JoinArgsTest, JoinsWithOneLineFeedBetweenNeighbours) {
     strFree(&holder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JoinArgsTest,
-    ::testing::Values(JoinCase{nullptr, {"a", "b", "c"}, "a\nb\nc"},
-                      JoinCase{nullptr, {"only"}, "only"},
-                      JoinCase{"Head:\n", {"a", "b"}, "Head:\na\nb"},
-                      JoinCase{nullptr, {}, "<null>"}, JoinCase{"Head", {}, "Head"},
-                      JoinCase{nullptr, {"a", nullptr}, "a\nnull pointer"}));
+INSTANTIATE_TEST_SUITE_P(Cases, JoinArgsTest,
+                         ::testing::Values(JoinCase{nullptr, {"a", "b", "c"}, "a\nb\nc"},
+                                           JoinCase{nullptr, {"only"}, "only"},
+                                           JoinCase{"Head:\n", {"a", "b"}, "Head:\na\nb"},
+                                           JoinCase{nullptr, {}, "<null>"},
+                                           JoinCase{"Head", {}, "Head"},
+                                           JoinCase{nullptr, {"a", nullptr}, "a\nnull pointer"}));
 
 TEST(JoinArgs, NullVectorGivesNull) {
     char* holder = nullptr;
