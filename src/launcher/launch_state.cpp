@@ -1,5 +1,5 @@
-#include "launcher/jvm_params.h"
 #include "launcher/launch_state.h"
+#include "launcher/jvm_params.h"
 
 StringList progArgs{};
 int noSplash = 1;

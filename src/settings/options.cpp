@@ -6,8 +6,12 @@
 #include <cstring>
 
 namespace {
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
 
 int equalsIgnoreCase(const char* a, const char* b) {
     if (!a || !b)
@@ -75,7 +79,9 @@ int getOptionValue(const char* name, char** value) {
     return getOption(name, value) && *value != nullptr;
 }
 
-int hasOption(const char* name) { return getOption(name, nullptr); }
+int hasOption(const char* name) {
+    return getOption(name, nullptr);
+}
 
 int isLogEnabled(const char* topic) {
     char* value = nullptr;

@@ -18,7 +18,9 @@ char* splashFileName = nullptr;
 
 const char topic[] = "getProgBaseName";
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // progBaseDir + ".." + sep + folder + sep + progEndName + extension
 char* buildInstallFileName(char** target, const char* folder, const char* extension) {
@@ -97,6 +99,12 @@ char* getProgBaseDir() {
     return progBaseDir;
 }
 
-char* getEnvFileName() { return buildInstallFileName(&envFileName, "config", ".env"); }
-char* getJarFileName() { return buildInstallFileName(&jarFileName, "lib", ".jar"); }
-char* getSplashFileName() { return buildInstallFileName(&splashFileName, "lib", ".bmp"); }
+char* getEnvFileName() {
+    return buildInstallFileName(&envFileName, "config", ".env");
+}
+char* getJarFileName() {
+    return buildInstallFileName(&jarFileName, "lib", ".jar");
+}
+char* getSplashFileName() {
+    return buildInstallFileName(&splashFileName, "lib", ".bmp");
+}

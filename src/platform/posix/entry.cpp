@@ -1,4 +1,6 @@
 // The process entry on Linux: an ordinary main that does what WinMain does on Windows.
 #include "launcher/launch_sequence.h"
 
-int main(int argc, char** argv) { return launcherMain(argc, argv, nullptr, 0); }
+int main(int argc, char** argv) {
+    return launcherMain(argc, argv, nullptr, 0);
+}

@@ -34,8 +34,7 @@ void platformGetMemoryStatus(PlatformMemoryStatus* status) {
         status->totalPageFile = status->totalPhys + (uint64_t)info.totalswap * unit;
         status->availPageFile = status->availPhys + (uint64_t)info.freeswap * unit;
         if (status->totalPhys)
-            status->memoryLoad =
-                (uint32_t)(100 - status->availPhys * 100 / status->totalPhys);
+            status->memoryLoad = (uint32_t)(100 - status->availPhys * 100 / status->totalPhys);
     }
     status->totalVirtual = userAddressSpace;
     struct rlimit limit;

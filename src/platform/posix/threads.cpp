@@ -49,7 +49,9 @@ struct PlatformEvent {
     bool set = false;
 };
 
-PlatformEvent* platformCreateEvent() { return new PlatformEvent(); }
+PlatformEvent* platformCreateEvent() {
+    return new PlatformEvent();
+}
 
 void platformSetEvent(PlatformEvent* event) {
     if (!event)

@@ -14,7 +14,9 @@ int platformStartThread(PlatformThreadRoutine routine, void* parameter) {
     return 1;
 }
 
-void platformSleep(uint32_t milliseconds) { Sleep(milliseconds); }
+void platformSleep(uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
 
 struct PlatformEvent; // never defined: the pointer is the event's HANDLE
 
