@@ -29,7 +29,7 @@ class LaunchJavaTest(harness.InstallTestCase):
     def test_arguments_properties_and_paths_on_every_runtime(self):
         self.install.mkdir("lib/libs_amd64")
         args = ["alpha", "two words", "-Ddemo.greeting=hello there", "-Xss2m", "-doLog",
-                "nothing", "thread:400"]
+                "nothing", "thread:200"]
         for home in launch_apps.runtimes():
             with self.subTest(runtime=home):
                 result = self.run_demo(*args, home=home)

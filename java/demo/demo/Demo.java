@@ -10,7 +10,8 @@ import java.io.UnsupportedEncodingException;
  * ending can be seen:
  *   exit:N          System.exit(N) after printing
  *   throw:TEXT      main throws an IllegalStateException with TEXT
- *   thread:MS       a non-daemon thread prints "Demo: worker done" after MS milliseconds
+ *   thread:MS       a non-daemon thread prints "Demo: worker done" MS milliseconds after main
+ *                   has returned (so the process must wait for it)
  *   window[:MS[:MS]] a frame shows after a delay and closes again (see DemoWindow)
  * A host that embeds the launcher builds an application object with createApplication after
  * main and hands it further command lines; the arguments "app:null", "app:short" and
@@ -19,6 +20,8 @@ import java.io.UnsupportedEncodingException;
  */
 public final class Demo {
     private static final PrintStream out = utf8Out();
+
+    private static volatile boolean mainReturned;
 
     private String failingCommand;
 
@@ -41,6 +44,10 @@ public final class Demo {
                 Thread worker = new Thread(new Runnable() {
                     public void run() {
                         try {
+                            // Ordered after main's return by construction, not by timing.
+                            while (!mainReturned) {
+                                Thread.sleep(10);
+                            }
                             Thread.sleep(delay);
                         } catch (InterruptedException e) {
                             Thread.currentThread().interrupt();
@@ -60,6 +67,7 @@ public final class Demo {
             }
         }
         out.println("Demo: main returns");
+        mainReturned = true;
     }
 
     /** The launcher's log lines, forwarded while "-doLog logJLogger" is on. */
