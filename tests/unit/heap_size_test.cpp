@@ -4,7 +4,9 @@
 #include "settings/prog_names.h"
 #include "support/strings.h"
 
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -254,19 +256,20 @@ TEST_F(HeapWorld, HugeSizesProbeAtTheTopOfTheRangeWithoutWrapping) {
 // What the step writes to the log, read from a log file of the test's own.
 class HeapLogTest : public HeapWorld {
   protected:
-    std::string logText() {
-        std::ifstream in(std::string(progBaseName) + ".log.txt");
+    std::string logPath() { return std::string(progBaseName) + ".log.txt"; }
+    void SetUp() override {
+        HeapWorld::SetUp();
+        setProgBaseName((::testing::TempDir() + "heap_size_test").c_str());
+        // The log empties its file at the first write of a process and appends afterwards;
+        // either way each test then reads only its own lines.
+        std::remove(logPath().c_str());
+    }
+    std::string newLogText() {
+        std::ifstream in(logPath());
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    void SetUp() override {
-        HeapWorld::SetUp();
-        setProgBaseName((::testing::TempDir() + "heap_size_test").c_str());
-        logStart = logText().size();
-    }
-    std::string newLogText() { return logText().substr(logStart); }
-    size_t logStart = 0;
 };
 
 TEST_F(HeapLogTest, FailureIsLoggedWithoutTopics) {
@@ -316,6 +319,111 @@ TEST_F(HeapLogTest, WorkedExampleLogsUnderTheTopic) {
     }
     strListFree(&list.count, &list.items);
 }
+
+// The lines under the topic for the options' other shapes: what must appear, in this order,
+// and what must not appear at all.
+struct TopicLogCase {
+    const char* title;
+    std::vector<const char*> args;
+    std::vector<const char*> options;
+    std::vector<const char*> inOrder;
+    std::vector<const char*> absent;
+};
+
+class HeapTopicLogTest : public HeapLogTest, public ::testing::WithParamInterface<TopicLogCase> {};
+
+TEST_P(HeapTopicLogTest, LogsUnderTheTopic) {
+    const TopicLogCase& c = GetParam();
+    strListAdd(&progArgs.count, &progArgs.items, "Tool", "-doLog", "createJvm",
+               (const char*)nullptr);
+    for (const char* a : c.args)
+        strListAdd(&progArgs.count, &progArgs.items, a, (const char*)nullptr);
+    StringList list{};
+    for (const char* o : c.options)
+        strListAdd(&list.count, &list.items, o, (const char*)nullptr);
+    int xmx = lastIndexOf(list, "-Xmx");
+    int xms = lastIndexOf(list, "-Xms");
+    probeLimit = UINT64_MAX;
+    sizeJvmHeap(&list, &xmx, &xms, thresholdProbe);
+    std::string log = newLogText();
+    size_t at = 0;
+    for (const char* text : c.inOrder) {
+        size_t found = log.find(text, at);
+        ASSERT_NE(found, std::string::npos) << c.title << ": " << text << "\n--- log:\n" << log;
+        at = found + strlen(text);
+    }
+    for (const char* text : c.absent)
+        EXPECT_EQ(log.find(text), std::string::npos) << c.title << ": " << text;
+    strListFree(&list.count, &list.items);
+}
+
+const char* const memoryStatusBlock = "### GlobalMemoryStatus ###\n# Memory Load [MB]: ";
+const char* const memoryStatusEnd = "\n# Total Phys [MB]: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeapTopicLogTest,
+    ::testing::Values(
+        TopicLogCase{"yes means no size: physical memory, nothing malformed",
+                     {"-useMaxMemJvm", "yes", "-noXmxTest"},
+                     {},
+                     {memoryStatusBlock, memoryStatusEnd, "\n#############################\n",
+                      "-useMaxMemJvm specified, now setting -Xmx parameter and testing it with "
+                      "size [MB]: "},
+                     {"Malformed"}},
+        TopicLogCase{"0 is malformed",
+                     {"-useMaxMemJvm", "0", "-noXmxTest"},
+                     {},
+                     {"Malformed size specifier for argument -useMaxMemJvm: 0\n"
+                      "Assuming -useMaxMemJvm was meant to specify maximum available memory\n",
+                      memoryStatusBlock},
+                     {}},
+        TopicLogCase{"no digits is malformed",
+                     {"-useMaxMemJvm", "lots", "-noXmxTest"},
+                     {},
+                     {"Malformed size specifier for argument -useMaxMemJvm: lots\n"
+                      "Assuming -useMaxMemJvm was meant to specify maximum available memory\n",
+                      memoryStatusBlock},
+                     {}},
+        TopicLogCase{"a user -Xmx: the status block, then the option is ignored",
+                     {"-useMaxMemJvm"},
+                     {"-Xmx512m"},
+                     {memoryStatusBlock,
+                      "#############################\n"
+                      "Ignoring useMaxMemJvm option because -Xmx was specified\n"},
+                     {"-useMaxMemJvm specified", "Found -Xmx parameter"}},
+        TopicLogCase{"a size given: no status block",
+                     {"-useMaxMemJvm", "1g", "-noXmxTest"},
+                     {},
+                     {"-useMaxMemJvm specified, now setting -Xmx parameter and testing it with "
+                      "size [MB]: 1024\n"},
+                     {"GlobalMemoryStatus", "Found -Xmx parameter"}},
+        TopicLogCase{"a user -Xms is reported twice and no -Xms derived",
+                     {"-useMaxMemJvm", "1g", "-autoXmsRatio", "50"},
+                     {"-Xms100m"},
+                     {"Resulting -Xmx parameter: -Xmx1073741824\n"
+                      "Resulting -Xms parameter: -Xms100m\n"
+                      "Ignoring autoXmsRatio option because -Xms was specified\n"
+                      "Resulting -Xms parameter: -Xms100m\n"},
+                     {"Calculating a -Xms"}},
+        TopicLogCase{"a ratio above 100 is adjusted",
+                     {"-useMaxMemJvm", "1g", "-autoXmsRatio", "150"},
+                     {},
+                     {"autoXmsRatio argument adjusted to: 100\n"
+                      "Calculating a -Xms parameter size from autoXmsRatio argument: 150\n"
+                      "Resulting -Xms parameter: -Xms1073741824\n"},
+                     {}},
+        TopicLogCase{"a ratio without digits gives an -Xms too small",
+                     {"-useMaxMemJvm", "1g", "-autoXmsRatio", "half"},
+                     {},
+                     {"Calculating a -Xms parameter size from autoXmsRatio argument: half\n"
+                      "Calculated size for -Xms parameter too small: 0\n"},
+                     {"adjusted", "Resulting -Xms"}}),
+    [](const ::testing::TestParamInfo<TopicLogCase>& info) {
+        std::string name;
+        for (const char* p = info.param.title; *p; p++)
+            name += isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    });
 
 // A size of 0, no digits, or no size at all: the physical memory is asked for.
 class PhysicalMemoryTest : public HeapWorld,
