@@ -1,11 +1,13 @@
 """What every end-to-end test needs: where the build is, temporary installation trees, and
 how to start a program of this target (natively, or under Wine) and read what it did."""
 
+import contextlib
 import json
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 with open(os.environ["LAUNCHER_E2E_CONFIG"], encoding="utf-8") as _f:
@@ -128,6 +130,64 @@ def start(program, args=(), env=None, cwd=None, extra_env=None, display=False):
     return subprocess.Popen(command(program, args, display), env=environment, cwd=cwd,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
+
+
+@contextlib.contextmanager
+def started(program, args=(), **kw):
+    """start() for a with block: a program that the block leaves running (a failed assertion,
+    a time-out) is killed, so that no process or window outlives its test."""
+    proc = start(program, args, **kw)
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.communicate()
+
+
+def finish(proc, timeout=120):
+    """Waits for a program that start() began and returns its Result."""
+    out, err = proc.communicate(timeout=timeout)
+    return Result(subprocess.CompletedProcess(proc.args, proc.returncode, out, err))
+
+
+def wait_for(predicate, seconds=60, step=0.1):
+    """Polls predicate until it gives a true value or the seconds are over, and returns its
+    last value. Window tests wait this way: a loaded machine stretches every delay."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def x_windows(*search):
+    """The ids of the visible X windows that `xdotool search` finds (Linux display tests)."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible"] + list(search),
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+    return r.stdout.decode().split()
+
+
+STANDIN_DLL = os.path.join(CONFIG["tools_dir"], "standin_jvm", "jvm.dll")
+
+
+def standin_home(test):
+    """A Java runtime home whose bin/server/jvm.dll is the stand-in JVM library (Windows),
+    removed after the test."""
+    home = tempfile.mkdtemp(prefix="launcher-standin-")
+    test.addCleanup(shutil.rmtree, home, ignore_errors=True)
+    os.makedirs(os.path.join(home, "bin", "server"))
+    shutil.copy(STANDIN_DLL, os.path.join(home, "bin", "server", "jvm.dll"))
+    return home
+
+
+def standin_options(path):
+    """The JVM options that the stand-in JVM wrote to its STANDIN_JVM_OPTIONS_FILE."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [line[len("option: "):] for line in f.read().splitlines()
+                if line.startswith("option: ")]
 
 
 class InstallTestCase(unittest.TestCase):

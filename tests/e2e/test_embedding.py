@@ -5,7 +5,6 @@ stand-in JVM."""
 
 import os
 import shutil
-import tempfile
 import unittest
 
 import harness
@@ -135,9 +134,7 @@ class StandinHostTest(EmbedInstall):
 
     def setUp(self):
         super().setUp()
-        home = self.install.path("jre")
-        os.makedirs(os.path.join(home, "bin", "server"))
-        shutil.copy(STANDIN_DLL, os.path.join(home, "bin", "server", "jvm.dll"))
+        home = harness.standin_home(self)
         self.env = {"USEJREHOMEDIR": harness.native_path(home), "DOLOG": "logJLogger"}
 
     def run_host(self, *args, **settings):
@@ -199,11 +196,7 @@ class RecordsTest(harness.InstallTestCase):
     def vm_env(self):
         if not harness.WINDOWS:
             return launch_apps.runtime_env()
-        home = tempfile.mkdtemp(prefix="launcher-standin-")
-        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
-        os.makedirs(os.path.join(home, "bin", "server"))
-        shutil.copy(STANDIN_DLL, os.path.join(home, "bin", "server", "jvm.dll"))
-        return {"USEJREHOMEDIR": harness.native_path(home)}
+        return {"USEJREHOMEDIR": harness.native_path(harness.standin_home(self))}
 
     def test_missing_parameters(self):
         vm_failures = "logJLogger warning: Missing JVM parameters for message:\n"
@@ -251,9 +244,6 @@ class RecordsTest(harness.InstallTestCase):
             "([Ljava/lang/String;)V not found\n"), 2)
         for complaint in JNI_CHECK_COMPLAINTS:
             self.assertNotIn(complaint, result.stdout + result.stderr)
-
-
-STANDIN_DLL = os.path.join(harness.CONFIG["tools_dir"], "standin_jvm", "jvm.dll")
 
 
 if __name__ == "__main__":

@@ -13,20 +13,15 @@ class ErrorBoxTest(harness.InstallTestCase):
 
     def test_box_shows_the_message_and_waits_for_ok(self):
         message = "Cannot load jvm.dll (path set?)"
-        proc = harness.start(self.install.exe, ["fatal:" + message], display=True)
-        try:
+        with harness.started(self.install.exe, ["fatal:" + message], display=True) as proc:
             closer = harness.run(harness.tool("box_closer"), ["Error", "60"], display=True)
             self.assertEqual(closer.code, 0, closer)
             self.assertIn("caption=Error\n", closer.stdout)
             self.assertIn("text=" + message + "\n", closer.stdout)
-            out, _ = proc.communicate(timeout=60)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        self.assertEqual(proc.returncode, EXIT_FATAL)
+            r = harness.finish(proc, 60)
+        self.assertEqual(r.code, EXIT_FATAL, r)
         # The console line comes after the box was dismissed.
-        self.assertEqual(out.decode().replace("\r\n", "\n"), message + "\n")
+        self.assertEqual(r.stdout, message + "\n")
 
     def test_null_message_shows_no_box(self):
         r = harness.run(self.install.exe, ["fatalnull"], display=True)

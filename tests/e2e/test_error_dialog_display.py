@@ -14,20 +14,8 @@ from harness import EXIT_FATAL, WINDOWS
 ARTEFACTS = os.path.join(harness.CONFIG["build_dir"], "artefacts")
 
 
-def find(*search):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible"] + list(search),
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
-    return r.stdout.decode().split()
-
-
-def wait_for(*search, seconds=30):
-    end = time.time() + seconds
-    while time.time() < end:
-        found = find(*search)
-        if found:
-            return found
-        time.sleep(0.1)
-    return []
+def wait_for_window(name):
+    return harness.wait_for(lambda: harness.x_windows("--name", name))
 
 
 @unittest.skipIf(WINDOWS, "the X11 dialog; the Windows message box has its own test")
@@ -36,11 +24,10 @@ class ErrorDialogTest(harness.InstallTestCase):
 
     def test_dialog_shows_and_waits_for_ok(self):
         message = "Cannot load libjvm.so (path set?)"
-        proc = harness.start(self.install.exe, ["fatal:" + message])
-        try:
-            dialog = wait_for("--name", "^Error$")
+        with harness.started(self.install.exe, ["fatal:" + message]) as proc:
+            dialog = wait_for_window("^Error$")
             self.assertTrue(dialog, "no Error dialog appeared")
-            button = wait_for("--name", "^OK$")
+            button = wait_for_window("^OK$")
             self.assertTrue(button, "the dialog has no OK button")
             time.sleep(0.3)
             os.makedirs(ARTEFACTS, exist_ok=True)
@@ -50,31 +37,22 @@ class ErrorDialogTest(harness.InstallTestCase):
             self.assertIsNone(proc.poll())
             subprocess.run(["xdotool", "mousemove", "--window", button[0], "20", "10",
                             "click", "1"], check=True, timeout=30)
-            out, _ = proc.communicate(timeout=30)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        self.assertEqual(proc.returncode, EXIT_FATAL)
-        self.assertEqual(out.decode(), message + "\n")
-        self.assertFalse(find("--name", "^Error$"))
+            r = harness.finish(proc, 60)
+        self.assertEqual(r.code, EXIT_FATAL, r)
+        self.assertEqual(r.stdout, message + "\n")
+        self.assertFalse(harness.x_windows("--name", "^Error$"))
 
     def test_dismissed_with_the_return_key(self):
-        proc = harness.start(self.install.exe, ["fatal:first line\nsecond line"])
-        try:
-            dialog = wait_for("--name", "^Error$")
+        with harness.started(self.install.exe, ["fatal:first line\nsecond line"]) as proc:
+            dialog = wait_for_window("^Error$")
             self.assertTrue(dialog, "no Error dialog appeared")
             time.sleep(0.3)
             # Keys go to the window under the pointer when no window manager runs.
             subprocess.run(["xdotool", "mousemove", "--window", dialog[0], "5", "5",
                             "key", "Return"], check=True, timeout=30)
-            out, _ = proc.communicate(timeout=30)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        self.assertEqual(proc.returncode, EXIT_FATAL)
-        self.assertEqual(out.decode(), "first line\nsecond line\n")
+            r = harness.finish(proc, 60)
+        self.assertEqual(r.code, EXIT_FATAL, r)
+        self.assertEqual(r.stdout, "first line\nsecond line\n")
 
     def test_without_a_display_only_the_console_line(self):
         r = harness.run(self.install.exe, ["fatal:no display here"], unset=["DISPLAY"])

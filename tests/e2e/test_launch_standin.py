@@ -3,13 +3,10 @@ right JVM options and the right argument array (non-ASCII text converted from th
 page), and each failure on the way to main ends with its message and exit code -1."""
 
 import os
-import shutil
-import tempfile
 import unittest
 
 import harness
 
-STANDIN_DLL = os.path.join(harness.CONFIG["tools_dir"], "standin_jvm", "jvm.dll")
 HELPER = "com/veltronics/common/utils/jar/JarHelper"
 
 # name, stand-in settings, expected message, whether main ran
@@ -36,11 +33,7 @@ class StandinLaunchTest(harness.InstallTestCase):
 
     def setUp(self):
         super().setUp()
-        self.home = tempfile.mkdtemp(prefix="launcher-standin-")
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        server = os.path.join(self.home, "bin", "server")
-        os.makedirs(server)
-        shutil.copy(STANDIN_DLL, os.path.join(server, "jvm.dll"))
+        self.home = harness.standin_home(self)
         self.options_file = os.path.join(self.home, "options.txt")
 
     def run_launcher(self, *args, settings=None):
@@ -50,9 +43,7 @@ class StandinLaunchTest(harness.InstallTestCase):
         return self.install.run(*args, extra_env=env)
 
     def options(self):
-        with open(self.options_file, encoding="utf-8", errors="replace") as f:
-            return [line[len("option: "):] for line in f.read().splitlines()
-                    if line.startswith("option: ")]
+        return harness.standin_options(self.options_file)
 
     def test_runner_gets_options_and_arguments(self):
         args = ["alpha", "Ærø café", "-Ddemo.greeting=hi", "-doLog", "logJLogger"]
