@@ -8,8 +8,6 @@ import os
 import shutil
 import struct
 import subprocess
-import tempfile
-import time
 import unittest
 
 import harness
@@ -19,7 +17,6 @@ if not WINDOWS:
     import launch_apps
 
 ARTEFACTS = os.path.join(harness.CONFIG["build_dir"], "artefacts")
-STANDIN_DLL = os.path.join(harness.CONFIG["tools_dir"], "standin_jvm", "jvm.dll")
 WIDTH, HEIGHT = 400, 300
 
 
@@ -66,24 +63,12 @@ def broken_bmps():
     ]
 
 
-def wait_for(predicate, seconds, step=0.1):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
+def splash_windows():
+    return harness.x_windows("--class", "VtSplashScreen")
 
 
-# ---------------------------------------------------------------------------------------------
-# Linux: X11 helpers (xdotool, xwininfo, xwd)
-# ---------------------------------------------------------------------------------------------
-
-def x_windows(*search):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible"] + list(search),
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
-    return r.stdout.decode().split()
+def demo_frames():
+    return harness.x_windows("--name", "^Demo window$")
 
 
 def x_geometry(window):
@@ -144,37 +129,35 @@ class LinuxSplashTest(harness.InstallTestCase):
 
     def test_splash_shows_centred_until_the_frame_is_visible(self):
         self.install.write("lib/Demo.bmp", bmp_file(), "wb")
-        proc = harness.start(self.install.exe, ["window:2500:3000", "-doLog", "splashScreen"],
-                             extra_env=launch_apps.runtime_env())
-        try:
-            splash = wait_for(lambda: x_windows("--class", "VtSplashScreen"), 60)
+        # The frame comes 2.5 s after main starts and stays 6 s: long enough to see the
+        # splash go while the frame is still there, however loaded the machine.
+        with harness.started(self.install.exe, ["window:2500:6000", "-doLog", "splashScreen"],
+                             extra_env=launch_apps.runtime_env()) as proc:
+            splash = harness.wait_for(splash_windows)
             self.assertTrue(splash, "no splash window appeared")
+            pixel = screenshot("splash_shown")
+            # No frame yet after the screenshot: so the splash was still up when it was taken.
+            self.assertFalse(demo_frames(), "the frame came too early")
             x, y, width, height = x_geometry(splash[0])
             screen_width, screen_height = screen_size()
             self.assertEqual((width, height), (WIDTH, HEIGHT))
             self.assertEqual((x, y), (screen_width // 2 - WIDTH // 2,
                                       screen_height // 2 - HEIGHT // 2))
-            self.assertFalse(x_windows("--name", "^Demo window$"), "the frame came too early")
-            pixel = screenshot("splash_shown")
             for px, py in [(10, 10), (WIDTH - 10, 10), (10, HEIGHT - 10),
                            (WIDTH - 10, HEIGHT - 10), (WIDTH // 2 + 1, HEIGHT // 2 + 1)]:
                 self.assertEqual(pixel(x + px, y + py), color_at(px, py), (px, py))
 
-            frame = wait_for(lambda: x_windows("--name", "^Demo window$"), 60)
-            self.assertTrue(frame, "the demo's frame did not show")
-            gone = wait_for(lambda: not x_windows("--class", "VtSplashScreen"), 5)
+            self.assertTrue(harness.wait_for(demo_frames), "the demo's frame did not show")
+            gone = harness.wait_for(lambda: not splash_windows(), 30)
             self.assertTrue(gone, "the splash stayed after the frame showed")
             pixel = screenshot("splash_gone_frame_shown")
+            # The watcher took the splash down, not the end of the process.
+            self.assertTrue(demo_frames(), "the splash went only when the frame closed")
             self.assertNotEqual(pixel(x + 10, y + 10), color_at(10, 10))
-            out, _ = proc.communicate(timeout=60)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        out = out.decode("utf-8", "replace")
-        self.assertEqual(proc.returncode, 0, out)
-        self.assertIn("Demo: window shown\n", out)
-        self.assertIn("Demo: window closed\n", out)
+            r = harness.finish(proc)
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("Demo: window shown\n", r.stdout)
+        self.assertIn("Demo: window closed\n", r.stdout)
         self.assertIn("Splash screen shown: ", self.install.log())
 
     def test_no_display_means_no_splash_and_the_log_says_why(self):
@@ -198,7 +181,7 @@ class LinuxSplashTest(harness.InstallTestCase):
                 self.assertEqual(r.code, 0, r)
                 self.assertIn("Demo: main returns\n", r.stdout)
                 self.assertIn("No splash screen: ", self.install.log())
-                self.assertFalse(x_windows("--class", "VtSplashScreen"))
+                self.assertFalse(splash_windows())
 
 
 # ---------------------------------------------------------------------------------------------
@@ -221,11 +204,7 @@ class WindowsSplashTest(harness.InstallTestCase):
 
     def setUp(self):
         super().setUp()
-        self.home = tempfile.mkdtemp(prefix="launcher-standin-")
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        server = os.path.join(self.home, "bin", "server")
-        os.makedirs(server)
-        shutil.copy(STANDIN_DLL, os.path.join(server, "jvm.dll"))
+        self.home = harness.standin_home(self)
         self.options_file = os.path.join(self.home, "options.txt")
         self.install.write("lib/Demo.jar", b"stand-in: any file will do", "wb")
 
@@ -237,24 +216,13 @@ class WindowsSplashTest(harness.InstallTestCase):
         return env
 
     def options(self):
-        with open(self.options_file, encoding="utf-8", errors="replace") as f:
-            return [line[len("option: "):] for line in f.read().splitlines()
-                    if line.startswith("option: ")]
-
-    def finish(self, proc):
-        try:
-            out, _ = proc.communicate(timeout=120)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        return proc.returncode, out.decode("utf-8", "replace").replace("\r\n", "\n")
+        return harness.standin_options(self.options_file)
 
     def test_splash_shows_centred_until_the_application_window(self):
         self.install.write("lib/Demo.bmp", bmp_file(), "wb")
-        proc = harness.start(self.install.exe, ["-doLog", "splashScreen"], display=True,
-                             extra_env=self.settings("3000:2000"))
-        try:
+        # The application's window comes 3 s after main starts and stays 6 s.
+        with harness.started(self.install.exe, ["-doLog", "splashScreen"], display=True,
+                             extra_env=self.settings("3000:6000")) as proc:
             r, splash = probe("VtSplashScreen", "60")
             self.assertEqual(r.code, 0, r)
             left, top, right, bottom = splash["rect"]
@@ -266,28 +234,28 @@ class WindowsSplashTest(harness.InstallTestCase):
             r, app = probe("StandinAppWindow", "60")
             self.assertEqual(r.code, 0, r)
             self.assertEqual(app["pid"], splash["pid"])
-            r, _ = probe("VtSplashScreen", "5", "gone")
+            r, _ = probe("VtSplashScreen", "30", "gone")
             self.assertEqual(r.code, 0, r)
-        finally:
-            code, out = self.finish(proc)
-        self.assertEqual(code, 0, out)
-        self.assertIn("stand-in JVM: demo/Demo.main with 2 argument(s)\n", out)
-        self.assertIn("stand-in JVM: window closed\n", out)
+            # The watcher took the splash down, not the end of the process.
+            r, _ = probe("StandinAppWindow", "0")
+            self.assertEqual(r.code, 0, "the splash went only when the window closed")
+            r = harness.finish(proc)
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("stand-in JVM: demo/Demo.main with 2 argument(s)\n", r.stdout)
+        self.assertIn("stand-in JVM: window closed\n", r.stdout)
         self.assertNotIn("-Xrs", self.options())
         self.assertIn("Splash screen shown: ", self.install.log())
 
     def test_without_a_bitmap_no_splash_and_the_jvm_gets_xrs(self):
-        proc = harness.start(self.install.exe, [], display=True,
-                             extra_env=self.settings("500:1500"))
-        try:
+        with harness.started(self.install.exe, [], display=True,
+                             extra_env=self.settings("500:4000")) as proc:
             r, _ = probe("StandinAppWindow", "60")
             self.assertEqual(r.code, 0, r)
             r, _ = probe("VtSplashScreen", "0")
             self.assertEqual(r.code, 1, r)
-        finally:
-            code, out = self.finish(proc)
-        self.assertEqual(code, 0, out)
-        self.assertIn("stand-in JVM: window closed\n", out)
+            r = harness.finish(proc)
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("stand-in JVM: window closed\n", r.stdout)
         self.assertIn("-Xrs", self.options())
 
     def test_no_desktop_falls_back_to_the_path_without_a_splash(self):
