@@ -2,6 +2,9 @@
 library runs from bin/ of a temporary installation and logs what it is told to."""
 
 import os
+import shutil
+import tempfile
+
 import harness
 from harness import EXIT_FATAL, WINDOWS
 
@@ -60,6 +63,27 @@ class LogTest(harness.InstallTestCase):
         base = exe[: len(exe) - len(harness.EXE)]
         self.assertEqual(lines[1], "Program basename: " + base)
         self.assertEqual(lines[2], "hello")
+
+    def test_long_executable_paths_are_read_whole(self):
+        # The module path is read into 512 bytes first, then 1024, 2048...: a path of exactly
+        # 512 bytes fills the first buffer and needs the second read.
+        for length in [511, 512, 513, 1100]:
+            with self.subTest(length=length):
+                root = tempfile.mkdtemp(prefix="launcher-long-")
+                self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+                tail = len(harness.native_path(os.path.join(root, "bin", "Tool" + harness.EXE)))
+                # Directories of at most 100 letters each, one separator before each.
+                pad = length - tail
+                dirs = ["d" * 100] * ((pad - 1) // 101)
+                dirs.append("d" * (pad - 101 * len(dirs) - 1))
+                install = harness.Install("Tool", self.program, root=os.path.join(root, *dirs))
+                self.assertEqual(len(harness.native_path(install.exe)), length)
+                r = install.run("-doLog", "getProgBaseName", "log:end")
+                self.assertEqual(r.code, 0, r)
+                self.assertEqual(install.log(),
+                                 "Program: %s\nProgram basename: %s\nend\n"
+                                 % (harness.native_path(install.exe),
+                                    harness.native_path(os.path.join(install.bin, "Tool"))))
 
     def test_unwritable_log_directory_loses_the_line_silently(self):
         # Tests run as root, who writes anywhere: a directory in the log file's place cannot
