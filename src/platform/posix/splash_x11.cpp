@@ -36,11 +36,16 @@ struct LoopMessage {
     int code;
 };
 
+// X is set once, by the UI thread that creates the splash, before the watcher thread starts;
+// the watcher only reads it.
 Display* displayForThisThread() {
     if (!threadDisplay && !threadDisplayTried) {
         threadDisplayTried = true;
+        const Api* api = nullptr;
         const char* why = nullptr;
-        threadDisplay = x11OpenDisplay(&X, &why);
+        threadDisplay = x11OpenDisplay(&api, &why);
+        if (threadDisplay && !X)
+            X = api;
     }
     return threadDisplay;
 }
