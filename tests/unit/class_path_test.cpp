@@ -1,13 +1,9 @@
-#include "launcher/launch_state.h"
+#include "install_tree.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
-#include "settings/prog_names.h"
-#include "support/strings.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,48 +28,6 @@ std::string expand(const std::string& pattern, const std::string& baseDir) {
     }
     return out;
 }
-
-// An installation root/bin/Tool.exe in a temporary directory, started from root/cwd.
-class InstallTree {
-  public:
-    InstallTree() {
-        root = fs::temp_directory_path() / ("cp-test-" + std::to_string(std::random_device{}()));
-        fs::remove_all(root);
-        fs::create_directories(root / "bin");
-        fs::create_directories(root / "cwd");
-        savedCwd = fs::current_path();
-        fs::current_path(root / "cwd");
-        // Restored afterwards: the log goes beside the base name, and other tests read it.
-        const char* name = getProgBaseName();
-        savedBaseName = name ? name : "";
-        setProgBaseName((root / "bin" / "Tool.exe").string().c_str());
-        baseDir = getProgBaseDir();
-        strListFree(&progArgs.count, &progArgs.items);
-        strListAdd(&progArgs.count, &progArgs.items, "Tool", (const char*)nullptr);
-        platformSetEnv("MAKERELATIVEPATHS", nullptr);
-        platformSetEnv("MAKEABSOLUTEPATHS", nullptr);
-    }
-    ~InstallTree() {
-        fs::current_path(savedCwd);
-        setProgBaseName(savedBaseName.c_str());
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-        strListFree(&progArgs.count, &progArgs.items);
-    }
-    void mkdir(const std::string& rel) { fs::create_directories(root / rel); }
-    void file(const std::string& rel) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << "x";
-    }
-    void arg(const char* a) { strListAdd(&progArgs.count, &progArgs.items, a, (const char*)0); }
-
-    fs::path root;
-    std::string baseDir;
-
-  private:
-    fs::path savedCwd;
-    std::string savedBaseName;
-};
 
 struct LayoutCase {
     const char* title;
@@ -169,8 +123,7 @@ TEST(Discovery, LinkLoopsEndAndFollowOneLinkAChain) {
     EXPECT_EQ(getClassPath(), expand("..|lib|a_clp|b_clp;..|lib|a_clp;..|lib|b_clp|up_clp|b_clp;"
                                      "..|lib|b_clp|up_clp;..|lib|b_clp;..|lib;..|lib",
                                      tree.baseDir));
-    std::ifstream logFile(tree.root / "bin" / "Tool.log.txt");
-    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    std::string log = tree.log();
     EXPECT_NE(log.find(expand("appendPathEntries: link inside a linked directory not followed: "
                               "..|lib|a_clp|a_clp\n",
                               tree.baseDir)),

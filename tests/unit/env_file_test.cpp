@@ -1,20 +1,15 @@
-#include "launcher/launch_state.h"
+#include "install_tree.h"
 #include "platform/platform.h"
 #include "settings/env_file.h"
 #include "settings/env_file_reader.h"
-#include "settings/prog_names.h"
-#include "support/strings.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 using namespace std::string_literals; // "...\0..."s keeps a NUL byte in a file text
 
 namespace {
@@ -69,50 +64,31 @@ struct EnvCase {
 class EnvStepTest : public ::testing::TestWithParam<EnvCase> {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("env-test-" + std::to_string(std::random_device{}()));
-        fs::remove_all(root);
-        fs::create_directories(root / "bin");
-        fs::create_directories(root / "cwd");
-        savedCwd = fs::current_path();
-        fs::current_path(root / "cwd");
         char* path = platformGetEnv("PATH");
         savedPath = path ? path : "";
         free(path);
-        // Restored afterwards: the log goes beside the base name, and other tests read it.
-        const char* name = getProgBaseName();
-        savedBaseName = name ? name : "";
-        setProgBaseName((root / "bin" / "Tool.exe").string().c_str());
-        baseDir = getProgBaseDir();
-        strListFree(&progArgs.count, &progArgs.items);
-        strListAdd(&progArgs.count, &progArgs.items, "Tool", (const char*)nullptr);
+        tree.emplace();
+        baseDir = tree->baseDir;
         for (const char* name : caseVariables)
             platformSetEnv(name, nullptr);
     }
     void TearDown() override {
-        fs::current_path(savedCwd);
-        setProgBaseName(savedBaseName.c_str());
+        tree.reset();
         for (const char* name : caseVariables)
             platformSetEnv(name, nullptr);
         platformSetEnv("PATH", savedPath.c_str());
-        strListFree(&progArgs.count, &progArgs.items);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
-    fs::path root;
-    fs::path savedCwd;
+    std::optional<InstallTree> tree;
     std::string savedPath;
-    std::string savedBaseName;
     std::string baseDir;
 };
 
 TEST_P(EnvStepTest, LeavesTheEnvironmentAndArguments) {
     const EnvCase& c = GetParam();
     for (const std::string& d : c.dirs)
-        fs::create_directories(root / d);
-    if (c.fileText != noFile) {
-        fs::create_directories(root / "config");
-        std::ofstream(root / "config" / "Tool.env", std::ios::binary) << c.fileText;
-    }
+        tree->mkdir(d);
+    if (c.fileText != noFile)
+        tree->file("config/Tool.env", c.fileText);
     for (const auto& v : c.before)
         platformSetEnv(v.first, v.second);
 
@@ -123,8 +99,7 @@ TEST_P(EnvStepTest, LeavesTheEnvironmentAndArguments) {
     std::vector<std::string> appended(progArgs.items + 1, progArgs.items + progArgs.count);
     EXPECT_EQ(appended, c.appendedArgs) << c.title;
     if (!c.logLine.empty()) {
-        std::ifstream logFile(root / "bin" / "Tool.log.txt");
-        std::string log((std::istreambuf_iterator<char>(logFile)), {});
+        std::string log = tree->log();
         EXPECT_NE(log.find(c.logLine), std::string::npos) << c.title << "\n" << log;
     }
 }
