@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "{B}..|lib;{B}..|lib|a_jar|b_jar;{B}..|lib|a_jar|b_jar|c.jar;{B}..|lib|a_jar;"
                    "{B}..|lib",
                    "{B}..|lib"},
+        LayoutCase{"a directory named _jar, a directory named like a jar, a hidden entry",
+                   {"lib/_jar", "lib/dir.jar", "lib/.hidden_clp"},
+                   {"lib/_jar/x.jar"},
+                   {},
+                   "{B}..|lib|.hidden_clp;{B}..|lib;{B}..|lib|_jar;{B}..|lib|_jar|x.jar;{B}..|lib;"
+                   "{B}..|lib|dir.jar",
+                   "{B}..|lib"},
         LayoutCase{"Tool directory in the current directory comes first",
                    {"cwd/Tool/x_clp", "cwd/Tool/y_jar", "cwd/Tool/z_libs",
                     "cwd/Tool/libs_amd64/w_libs", "lib/Tool/libs_amd64", "lib/v_libs"},
