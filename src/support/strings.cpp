@@ -3,20 +3,36 @@
 #include "platform/platform.h"
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+// Whether text lies inside the holder's string (its terminator included): a reallocation
+// would move or cut it while it is being copied.
+bool isInside(const char* text, const char* string, size_t length) {
+    uintptr_t at = (uintptr_t)text, start = (uintptr_t)string;
+    return string && at >= start && at <= start + length;
+}
+} // namespace
 
 char* strSet(char** holder, const char* text) {
     if (!holder || !text || text == *holder)
         return nullptr;
     size_t len = strlen(text);
+    // A tail of its own string moves to the front before the buffer shrinks.
+    bool own = *holder && isInside(text, *holder, strlen(*holder));
+    if (own)
+        memmove(*holder, text, len + 1);
     char* grown = (char*)realloc(*holder, len + 1);
     if (!grown) {
         free(*holder);
         *holder = nullptr;
         return nullptr;
     }
-    memcpy(grown, text, len + 1);
+    if (!own)
+        memcpy(grown, text, len + 1);
     *holder = grown;
     return *holder;
 }
@@ -32,13 +48,15 @@ char* strAppend(char** holder, const char* text) {
         text = "null pointer";
     size_t oldLen = strlen(*holder);
     size_t addLen = strlen(text);
+    // A tail of its own string is read again from where the reallocation put it.
+    ptrdiff_t ownOffset = isInside(text, *holder, oldLen) ? text - *holder : -1;
     char* grown = (char*)realloc(*holder, oldLen + addLen + 2);
     if (!grown) {
         free(*holder);
         *holder = nullptr;
         return nullptr;
     }
-    memcpy(grown + oldLen, text, addLen + 1);
+    memmove(grown + oldLen, ownOffset >= 0 ? grown + ownOffset : text, addLen + 1);
     *holder = grown;
     return *holder;
 }

@@ -53,6 +53,16 @@ TEST(StrSet, RefusesNullTextAndItsOwnString) {
     strFree(nullptr);
 }
 
+TEST(StrSet, TakesATailOfItsOwnString) {
+    // The reallocation moves or cuts the buffer that the text lies in (ASan's always moves).
+    char* holder = nullptr;
+    strSet(&holder, "abcdef");
+    EXPECT_STREQ(strAppend(&holder, holder + 3), "abcdefdef");
+    EXPECT_STREQ(strSet(&holder, holder + 6), "def");
+    EXPECT_STREQ(strSet(&holder, holder + 3), "");
+    strFree(&holder);
+}
+
 TEST(StrSet, KeepsEmptyAndAbsentApart) {
     char* holder = nullptr;
     ASSERT_NE(strSet(&holder, ""), nullptr);
