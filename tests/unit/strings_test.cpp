@@ -1,5 +1,7 @@
 #include "support/strings.h"
 
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -186,6 +188,9 @@ TEST(GetEnv, AbsentVariableLeavesTheHolderAlone) {
     EXPECT_EQ(getEnv(&holder, nullptr), nullptr);
     EXPECT_EQ(getEnv(&holder, holder), nullptr);
     strFree(&holder);
+    // The platform layer refuses a null name on both targets as well.
+    EXPECT_EQ(platformGetEnv(nullptr), nullptr);
+    EXPECT_EQ(platformSetEnv(nullptr, "x"), 0);
 }
 
 TEST(GetModuleFileName, GivesTheRunningExecutable) {

@@ -12,11 +12,15 @@ const char* const platformJvmLibraryName = "libjvm.so";
 const char* const platformJvmLibraryRelPath = "/lib/server/libjvm.so";
 
 char* platformGetEnv(const char* name) {
+    if (!name)
+        return nullptr;
     const char* value = getenv(name);
     return value ? strdup(value) : nullptr;
 }
 
 int platformSetEnv(const char* name, const char* value) {
+    if (!name)
+        return 0;
     // setenv copies; POSIX putenv would keep our buffer.
     if (!value)
         return unsetenv(name) == 0;
