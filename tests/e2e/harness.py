@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -149,6 +150,23 @@ def finish(proc, timeout=120):
     """Waits for a program that start() began and returns its Result."""
     out, err = proc.communicate(timeout=timeout)
     return Result(subprocess.CompletedProcess(proc.args, proc.returncode, out, err))
+
+
+def read_until(proc, text, seconds=60):
+    """Reads what a program that start() began prints, up to the line that holds text or for
+    the seconds at most, and returns it (CR LF read as line ends); finish() gives the rest."""
+    lines = []
+
+    def reader():
+        for raw in iter(proc.stdout.readline, b""):
+            lines.append(raw.decode("utf-8", "replace").replace("\r\n", "\n"))
+            if text in lines[-1]:
+                return
+
+    thread = threading.Thread(target=reader, daemon=True)
+    thread.start()
+    thread.join(seconds)
+    return "".join(lines)
 
 
 def wait_for(predicate, seconds=60, step=0.1):

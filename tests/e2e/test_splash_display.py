@@ -8,6 +8,7 @@ import os
 import shutil
 import struct
 import subprocess
+import time
 import unittest
 
 import harness
@@ -129,9 +130,9 @@ class LinuxSplashTest(harness.InstallTestCase):
 
     def test_splash_shows_centred_until_the_frame_is_visible(self):
         self.install.write("lib/Demo.bmp", bmp_file(), "wb")
-        # The frame comes 2.5 s after main starts and stays 6 s: long enough to see the
-        # splash go while the frame is still there, however loaded the machine.
-        with harness.started(self.install.exe, ["window:2500:6000", "-doLog", "splashScreen"],
+        # The frame comes 6 s after main starts and stays 6 s: time to see that other windows
+        # leave the splash up, and to see the splash go while the frame is still there.
+        with harness.started(self.install.exe, ["window:6000:6000", "-doLog", "splashScreen"],
                              extra_env=launch_apps.runtime_env()) as proc:
             splash = harness.wait_for(splash_windows)
             self.assertTrue(splash, "no splash window appeared")
@@ -147,6 +148,8 @@ class LinuxSplashTest(harness.InstallTestCase):
                            (WIDTH - 10, HEIGHT - 10), (WIDTH // 2 + 1, HEIGHT // 2 + 1)]:
                 self.assertEqual(pixel(x + px, y + py), color_at(px, py), (px, py))
 
+            self.assertIn("Demo: started with", harness.read_until(proc, "Demo: started with"))
+            self.assert_another_process_window_leaves_the_splash()
             self.assertTrue(harness.wait_for(demo_frames), "the demo's frame did not show")
             gone = harness.wait_for(lambda: not splash_windows(), 30)
             self.assertTrue(gone, "the splash stayed after the frame showed")
@@ -159,6 +162,20 @@ class LinuxSplashTest(harness.InstallTestCase):
         self.assertIn("Demo: window shown\n", r.stdout)
         self.assertIn("Demo: window closed\n", r.stdout)
         self.assertIn("Splash screen shown: ", self.install.log())
+
+    def assert_another_process_window_leaves_the_splash(self):
+        """While main runs, and with it the watcher: a visible window of another process (an
+        Error dialog, which carries that process's _NET_WM_PID) leaves the splash up."""
+        other = harness.Install("Other", harness.tool("log_tool"), root=self.install.root)
+        with harness.started(other.exe, ["fatal:another process"]) as box:
+            dialog = harness.wait_for(lambda: harness.x_windows("--name", "^Error$"))
+            self.assertTrue(dialog, "no window of another process appeared")
+            time.sleep(1.5)  # several looks of the watcher
+            self.assertTrue(splash_windows(), "another process's window took the splash down")
+            self.assertFalse(demo_frames(), "the frame came too early")
+            subprocess.run(["xdotool", "mousemove", "--window", dialog[0], "5", "5",
+                            "key", "Return"], check=True, timeout=30)
+            self.assertEqual(harness.finish(box, 60).code, harness.EXIT_FATAL)
 
     def test_no_display_means_no_splash_and_the_log_says_why(self):
         self.install.write("lib/Demo.bmp", bmp_file(), "wb")
@@ -220,9 +237,9 @@ class WindowsSplashTest(harness.InstallTestCase):
 
     def test_splash_shows_centred_until_the_application_window(self):
         self.install.write("lib/Demo.bmp", bmp_file(), "wb")
-        # The application's window comes 3 s after main starts and stays 6 s.
+        # main makes a hidden window at once; its visible window comes 6 s later, for 6 s.
         with harness.started(self.install.exe, ["-doLog", "splashScreen"], display=True,
-                             extra_env=self.settings("3000:6000")) as proc:
+                             extra_env=self.settings("6000:6000")) as proc:
             r, splash = probe("VtSplashScreen", "60")
             self.assertEqual(r.code, 0, r)
             left, top, right, bottom = splash["rect"]
@@ -231,6 +248,9 @@ class WindowsSplashTest(harness.InstallTestCase):
             self.assertEqual((left, top),
                              (int((work[0] + work[2]) / 2) - WIDTH // 2,
                               int((work[1] + work[3]) / 2) - HEIGHT // 2))
+            started = harness.read_until(proc, "arg[1]=splashScreen")
+            self.assertIn("stand-in JVM: demo/Demo.main with 2 argument(s)\n", started)
+            self.assert_other_windows_leave_the_splash()
             r, app = probe("StandinAppWindow", "60")
             self.assertEqual(r.code, 0, r)
             self.assertEqual(app["pid"], splash["pid"])
@@ -241,10 +261,25 @@ class WindowsSplashTest(harness.InstallTestCase):
             self.assertEqual(r.code, 0, "the splash went only when the window closed")
             r = harness.finish(proc)
         self.assertEqual(r.code, 0, r)
-        self.assertIn("stand-in JVM: demo/Demo.main with 2 argument(s)\n", r.stdout)
         self.assertIn("stand-in JVM: window closed\n", r.stdout)
         self.assertNotIn("-Xrs", self.options())
         self.assertIn("Splash screen shown: ", self.install.log())
+
+    def assert_other_windows_leave_the_splash(self):
+        """While main runs, and with it the watcher: a hidden window of our process (the
+        stand-in's) and a visible window of another process (an Error box) leave the splash up."""
+        other = harness.Install("Other", harness.tool("log_tool"), root=self.install.root)
+        with harness.started(other.exe, ["fatal:another process"], display=True) as box:
+            r, _ = probe("#32770", "60")  # the dialog class of message boxes
+            self.assertEqual(r.code, 0, r)
+            time.sleep(1.5)  # several looks of the watcher
+            r, _ = probe("VtSplashScreen", "0")
+            self.assertEqual(r.code, 0, "another window took the splash down")
+            r, _ = probe("StandinAppWindow", "0")
+            self.assertEqual(r.code, 1, "the application's window came too early")
+            closer = harness.run(harness.tool("box_closer"), ["Error", "60"], display=True)
+            self.assertEqual(closer.code, 0, closer)
+            self.assertEqual(harness.finish(box, 60).code, harness.EXIT_FATAL)
 
     def test_without_a_bitmap_no_splash_and_the_jvm_gets_xrs(self):
         with harness.started(self.install.exe, [], display=True,

@@ -28,13 +28,19 @@ void standinMainWindow() {
     unsigned delay = 0, shown = 0;
     if (sscanf(setting, "%u:%u", &delay, &shown) != 2)
         return;
-    Sleep(delay);
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    windowClass.lpszClassName = "StandinHiddenWindow";
+    RegisterClassA(&windowClass);
     windowClass.lpszClassName = "StandinAppWindow";
     RegisterClassA(&windowClass);
+    // A window of the application that is never shown: it must not end the splash.
+    HWND hidden =
+        CreateWindowExA(0, "StandinHiddenWindow", "Stand-in hidden window", WS_OVERLAPPEDWINDOW, 0,
+                        0, 100, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    Sleep(delay);
     HWND window =
         CreateWindowExA(0, "StandinAppWindow", "Stand-in application", WS_OVERLAPPEDWINDOW, 20, 20,
                         300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
@@ -44,6 +50,7 @@ void standinMainWindow() {
     fflush(stdout);
     pumpFor(shown);
     DestroyWindow(window);
+    DestroyWindow(hidden);
     printf("stand-in JVM: window closed\n");
     fflush(stdout);
 }
