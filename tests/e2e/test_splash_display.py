@@ -132,7 +132,7 @@ class LinuxSplashTest(harness.InstallTestCase):
         self.install.write("lib/Demo.bmp", bmp_file(), "wb")
         # The frame comes 6 s after main starts and stays 6 s: time to see that other windows
         # leave the splash up, and to see the splash go while the frame is still there.
-        with harness.started(self.install.exe, ["window:6000:6000", "-doLog", "splashScreen"],
+        with harness.started(self.install.exe, ["window:6000:6000", "-doLog"],
                              extra_env=launch_apps.runtime_env()) as proc:
             splash = harness.wait_for(splash_windows)
             self.assertTrue(splash, "no splash window appeared")
@@ -161,7 +161,11 @@ class LinuxSplashTest(harness.InstallTestCase):
         self.assertEqual(r.code, 0, r)
         self.assertIn("Demo: window shown\n", r.stdout)
         self.assertIn("Demo: window closed\n", r.stdout)
-        self.assertIn("Splash screen shown: ", self.install.log())
+        log = self.install.log()
+        self.assertIn("Splash screen shown: ", log)
+        # The JVM handles signals itself while the splash path runs it.
+        self.assertIn("Trying to create JVM, arguments:\n", log)
+        self.assertNotIn("\n-Xrs\n", log)
 
     def assert_another_process_window_leaves_the_splash(self):
         """While main runs, and with it the watcher: a visible window of another process (an
@@ -179,13 +183,13 @@ class LinuxSplashTest(harness.InstallTestCase):
 
     def test_no_display_means_no_splash_and_the_log_says_why(self):
         self.install.write("lib/Demo.bmp", bmp_file(), "wb")
-        r = self.install.run("-doLog", "splashScreen", extra_env=launch_apps.runtime_env(),
-                             unset=["DISPLAY"])
+        r = self.install.run("-doLog", extra_env=launch_apps.runtime_env(), unset=["DISPLAY"])
         self.assertEqual(r.code, 0, r)
         self.assertIn("Demo: main returns\n", r.stdout)
         self.assertIn("No splash screen: no DISPLAY set\n", self.install.log())
         self.assertIn("Splash bitmap: " + self.install.path("bin", "..", "lib", "Demo.bmp"),
                       self.install.log())
+        self.assertIn("\n-Xrs\n", self.install.log())
 
     def test_broken_bitmaps_leave_the_application_starting(self):
         for name, data in broken_bmps():
