@@ -158,9 +158,17 @@ def read_until(proc, text, seconds=60):
     lines = []
 
     def reader():
-        for raw in iter(proc.stdout.readline, b""):
-            lines.append(raw.decode("utf-8", "replace").replace("\r\n", "\n"))
-            if text in lines[-1]:
+        # A byte at a time from the pipe itself: whatever a buffered read took beyond the line
+        # would never reach finish().
+        line = b""
+        while not lines or text not in lines[-1]:
+            byte = os.read(proc.stdout.fileno(), 1)
+            if byte:
+                line += byte
+            if line and (not byte or byte == b"\n"):
+                lines.append(line.decode("utf-8", "replace").replace("\r\n", "\n"))
+                line = b""
+            if not byte:
                 return
 
     thread = threading.Thread(target=reader, daemon=True)
