@@ -121,15 +121,30 @@ int lastIndexOf(const StringList& list, const char* prefix) {
     return -1;
 }
 
+void addAll(StringList* list, const std::vector<const char*>& texts) {
+    for (const char* t : texts)
+        strListAdd(&list->count, &list->items, t, (const char*)nullptr);
+}
+
+// Each text must follow the one before it in the log.
+void expectInOrder(const std::string& log, const std::vector<const char*>& texts,
+                   const char* title) {
+    size_t at = 0;
+    for (const char* text : texts) {
+        size_t found = log.find(text, at);
+        ASSERT_NE(found, std::string::npos) << title << ": " << text << "\n--- log from here:\n"
+                                            << log.substr(at);
+        at = found + strlen(text);
+    }
+}
+
 TEST_P(SizeJvmHeapTest, SetsTestsAndDerivesHeapOptions) {
     const HeapCase& c = GetParam();
     strListFree(&progArgs.count, &progArgs.items);
     strListAdd(&progArgs.count, &progArgs.items, "Tool", (const char*)nullptr);
-    for (const char* a : c.args)
-        strListAdd(&progArgs.count, &progArgs.items, a, (const char*)nullptr);
+    addAll(&progArgs, c.args);
     StringList list{};
-    for (const char* o : c.options)
-        strListAdd(&list.count, &list.items, o, (const char*)nullptr);
+    addAll(&list, c.options);
     int xmx = lastIndexOf(list, "-Xmx");
     int xms = lastIndexOf(list, "-Xms");
     probeLimit = c.limit;
@@ -296,7 +311,7 @@ TEST_F(HeapLogTest, WorkedExampleLogsUnderTheTopic) {
     probeLimit = 9216 * MiB;
     sizeJvmHeap(&list, &xmx, &xms, thresholdProbe);
     std::string log = newLogText();
-    const char* const expectedInOrder[] = {
+    const std::vector<const char*> expectedInOrder = {
         "-useMaxMemJvm specified, now setting -Xmx parameter and testing it with size [MB]: "
         "16384\n",
         "Found -Xmx parameter: -Xmx17179869184\n",
@@ -311,12 +326,7 @@ TEST_F(HeapLogTest, WorkedExampleLogsUnderTheTopic) {
         "Resulting -Xmx parameter: -Xmx9529458688\n"
         "Calculating a -Xms parameter size from autoXmsRatio argument: 25\n"
         "Resulting -Xms parameter: -Xms2382364672\n"};
-    size_t at = 0;
-    for (const char* line : expectedInOrder) {
-        size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\n--- log from here:\n" << log.substr(at);
-        at = found + strlen(line);
-    }
+    expectInOrder(log, expectedInOrder, "worked example");
     strListFree(&list.count, &list.items);
 }
 
@@ -336,22 +346,15 @@ TEST_P(HeapTopicLogTest, LogsUnderTheTopic) {
     const TopicLogCase& c = GetParam();
     strListAdd(&progArgs.count, &progArgs.items, "Tool", "-doLog", "createJvm",
                (const char*)nullptr);
-    for (const char* a : c.args)
-        strListAdd(&progArgs.count, &progArgs.items, a, (const char*)nullptr);
+    addAll(&progArgs, c.args);
     StringList list{};
-    for (const char* o : c.options)
-        strListAdd(&list.count, &list.items, o, (const char*)nullptr);
+    addAll(&list, c.options);
     int xmx = lastIndexOf(list, "-Xmx");
     int xms = lastIndexOf(list, "-Xms");
     probeLimit = UINT64_MAX;
     sizeJvmHeap(&list, &xmx, &xms, thresholdProbe);
     std::string log = newLogText();
-    size_t at = 0;
-    for (const char* text : c.inOrder) {
-        size_t found = log.find(text, at);
-        ASSERT_NE(found, std::string::npos) << c.title << ": " << text << "\n--- log:\n" << log;
-        at = found + strlen(text);
-    }
+    expectInOrder(log, c.inOrder, c.title);
     for (const char* text : c.absent)
         EXPECT_EQ(log.find(text), std::string::npos) << c.title << ": " << text;
     strListFree(&list.count, &list.items);
@@ -430,8 +433,7 @@ class PhysicalMemoryTest : public HeapWorld,
                            public ::testing::WithParamInterface<std::vector<const char*>> {};
 
 TEST_P(PhysicalMemoryTest, UsesTotalPhysicalMemory) {
-    for (const char* a : GetParam())
-        strListAdd(&progArgs.count, &progArgs.items, a, (const char*)nullptr);
+    addAll(&progArgs, GetParam());
     PlatformMemoryStatus status{};
     platformGetMemoryStatus(&status);
     ASSERT_GT(status.totalPhys, 0u);
