@@ -1,0 +1,13 @@
+// Whole files in and out, for the kit tool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 0 when the file cannot be read (or is larger than maxSize).
+int readFileBytes(const std::string& path, std::vector<uint8_t>* bytes,
+                  size_t maxSize = 512u * 1024 * 1024);
+int writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+bool isDirectory(const std::string& path);
+bool isFile(const std::string& path);

@@ -1,0 +1,90 @@
+// Child processes on Windows: CreateProcessA with a command line quoted as the C runtime
+// splits it, the output read through one inherited pipe.
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <windows.h>
+
+const char* const platformTargetName = "windows";
+
+namespace {
+// The quoting rules of CommandLineToArgvW: backslashes count only before a quote.
+void appendQuoted(std::string& line, const char* arg) {
+    if (*arg && !strpbrk(arg, " \t\n\v\"")) {
+        line += arg;
+        return;
+    }
+    line += '"';
+    for (const char* p = arg;; p++) {
+        size_t backslashes = 0;
+        while (*p == '\\') {
+            backslashes++;
+            p++;
+        }
+        if (!*p) {
+            line.append(backslashes * 2, '\\');
+            break;
+        }
+        if (*p == '"')
+            line.append(backslashes * 2 + 1, '\\');
+        else
+            line.append(backslashes, '\\');
+        line += *p;
+    }
+    line += '"';
+}
+} // namespace
+
+int platformRunProcess(const char* const* argv, char** output) {
+    if (output)
+        *output = nullptr;
+    if (!argv || !argv[0])
+        return -1;
+    std::string line;
+    for (const char* const* arg = argv; *arg; arg++) {
+        if (arg != argv)
+            line += ' ';
+        appendQuoted(line, *arg);
+    }
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return -1;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process;
+    std::string mutableLine = line;
+    BOOL started = CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return -1;
+    }
+    std::string text;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        text.append(buffer, n);
+    CloseHandle(readEnd);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    if (output) {
+        *output = (char*)malloc(text.size() + 1);
+        if (*output)
+            memcpy(*output, text.c_str(), text.size() + 1);
+    }
+    return (int)code;
+}
