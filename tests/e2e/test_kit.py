@@ -102,9 +102,13 @@ for group in getattr(pe, "FileInfo", []):
                     out["strings"][k.decode()] = v.decode()
         elif info.Key == b"VarFileInfo":
             for var in info.Var:
-                out["translation"] = var.entry[b"Translation"].decode()
-fixed = pe.VS_FIXEDFILEINFO[0]
-out["fixed"] = [fixed.Signature, fixed.FileVersionMS, fixed.FileVersionLS]
+                for k, v in var.entry.items():
+                    text = lambda x: x.decode() if isinstance(x, bytes) else x
+                    if text(k) == "Translation":
+                        out["translation"] = text(v)
+if hasattr(pe, "VS_FIXEDFILEINFO"):
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    out["fixed"] = [fixed.Signature, fixed.FileVersionMS, fixed.FileVersionLS]
 for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
     for n in t.directory.entries:
         for lang in n.directory.entries:

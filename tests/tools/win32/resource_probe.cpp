@@ -3,12 +3,13 @@
 // program's own resources, loaded as a running module, and its kept string 101 too.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <windows.h>
 
 namespace {
-const char* const fields[] = {"CompanyName",      "FileDescription", "FileVersion",
-                              "InternalName",     "LegalCopyright",  "OriginalFilename",
-                              "ProductName",      "ProductVersion"};
+const char* const fields[] = {"CompanyName",  "FileDescription", "FileVersion",
+                              "InternalName", "LegalCopyright",  "OriginalFilename",
+                              "ProductName",  "ProductVersion"};
 
 void printVersion(const char* path) {
     DWORD ignored = 0;
@@ -51,8 +52,8 @@ void printIcon(HMODULE module) {
     }
     ICONINFO info;
     BITMAP bitmap;
-    if (GetIconInfo(icon, &info) && GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask,
-                                               sizeof bitmap, &bitmap))
+    if (GetIconInfo(icon, &info) &&
+        GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap))
         printf("icon: %ldx%ld\n", bitmap.bmWidth, bitmap.bmHeight);
     // The group's images as the system picks them: one line per size asked for.
     HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));
