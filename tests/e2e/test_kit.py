@@ -344,8 +344,9 @@ def check_branding(test, exe, view, original_filename):
     test.assertIn("asInvoker", view["manifest"])
     test.assertEqual(view["checksum"][0], view["checksum"][1])
     test.assertTrue(view["size_of_image_ok"])
-    probe = harness.run(harness.tool("resource_probe"), [harness.native_path(exe)])
-    check_probe(test, probe, expected)
+    if harness.WINDOWS:
+        probe = harness.run(harness.tool("resource_probe"), [harness.native_path(exe)])
+        check_probe(test, probe, expected)
 
 
 def check_probe(test, probe, expected):
@@ -405,6 +406,39 @@ class WindowsBrandTest(KitTestCase):
         self.assertEqual(again["resources"]["6/7"], before["resources"]["6/7"])
         self.assertEqual(again["strings"]["FileVersion"], "1.2.3")
         self.assertEqual(again["checksum"][0], again["checksum"][1])
+
+
+def minimal_pe():
+    """A PE32+ console program with one code section and no resources, as a linker lays it
+    out: headers in 0x200 bytes, the section at RVA 0x1000."""
+    coff = struct.pack("<4sHHIIIHH", b"PE\0\0", 0x8664, 1, 0, 0, 0, 240, 0x22)
+    optional = struct.pack("<HBBIIIIIQIIHHHHHHIIIIHHQQQQII", 0x20B, 2, 40, 0x200, 0, 0, 0x1000,
+                           0x1000, 0x140000000, 0x1000, 0x200, 6, 0, 0, 0, 6, 0, 0, 0x2000,
+                           0x200, 0, 3, 0, 0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    optional += b"\0" * (16 * 8)
+    section = struct.pack("<8sIIIIIIHHI", b".text", 0x10, 0x1000, 0x200, 0x200, 0, 0, 0, 0,
+                          0x60000020)
+    dos = b"MZ" + b"\0" * 58 + struct.pack("<I", 0x40)
+    headers = dos + coff + optional + section
+    return headers + b"\0" * (0x200 - len(headers)) + b"\xc3" * 0x200
+
+
+@unittest.skipIf(harness.WINDOWS, "the Linux tool")
+class LinuxBrandTest(KitTestCase):
+    def test_linux_tool_brands_a_windows_exe(self):
+        exe = self.write("Acme.exe", minimal_pe())
+        args = ["--exe", exe, "--icon", self.write("acme.ico", ico(ICON_IMAGES))]
+        for key, value in FIELDS.items():
+            args += [key, value]
+        result = self.kit_run("brand", *args)
+        self.assertEqual(result.code, 0, result)
+        check_branding(self, exe, pefile_view(exe), "Acme.exe")
+        # Again: the resource section is now the last one and is rewritten in place.
+        size = os.path.getsize(exe)
+        result = self.kit_run("brand", *args)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(os.path.getsize(exe), size)
+        check_branding(self, exe, pefile_view(exe), "Acme.exe")
 
 
 def branded_launcher(directory):
