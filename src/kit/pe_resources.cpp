@@ -76,7 +76,6 @@ struct TreeReader {
     const PeImage& image;
     size_t base;   // file offset of the resource section's start
     uint32_t size; // bytes of the resource directory
-    uint32_t baseRva;
     std::vector<Resource>* out;
     std::string* why;
     int entries;
@@ -359,7 +358,7 @@ int readResources(const PeImage& image, std::vector<Resource>* resources, std::s
         *why = "its resource directory lies outside every section";
         return 0;
     }
-    TreeReader reader{image, base, size, rva, resources, why, 0};
+    TreeReader reader{image, base, size, resources, why, 0};
     Resource path;
     path.language = 0;
     path.codePage = 0;
