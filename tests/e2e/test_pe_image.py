@@ -6,6 +6,7 @@ Its windowed twin is the same but for the GUI subsystem."""
 import os
 import struct
 import unittest
+from xml.etree import ElementTree
 
 import harness
 
@@ -92,6 +93,25 @@ class PeImageTest(unittest.TestCase):
 
     def test_static_console_program(self):
         self.check_image(harness.CONFIG["launcher"], 3)  # console
+
+    def test_manifest_settings(self):
+        ns = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+              "compat": "urn:schemas-microsoft-com:compatibility.v1",
+              "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+              "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+              "ws2019": "http://schemas.microsoft.com/SMI/2019/WindowsSettings"}
+        root = ElementTree.parse(MANIFEST).getroot()
+        level = root.find(".//v3:requestedExecutionLevel", ns)
+        self.assertEqual((level.get("level"), level.get("uiAccess")), ("asInvoker", "false"))
+        self.assertEqual(root.find(".//ws2005:dpiAware", ns).text, "true/pm")
+        self.assertEqual(root.find(".//ws2016:dpiAwareness", ns).text, "PerMonitorV2")
+        self.assertEqual(root.find(".//ws2019:activeCodePage", ns).text, "UTF-8")
+        windows10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+        self.assertEqual([e.get("Id") for e in root.findall(".//compat:supportedOS", ns)],
+                         [windows10])
+        controls = root.find(".//v1:dependentAssembly/v1:assemblyIdentity", ns)
+        self.assertEqual((controls.get("name"), controls.get("version")),
+                         ("Microsoft.Windows.Common-Controls", "6.0.0.0"))
 
     def test_windowed_twin_is_a_gui_program(self):
         self.check_image(harness.CONFIG["launcherw"], 2)  # GUI

@@ -1,7 +1,12 @@
 """Windows: the windowed twin launcherw.exe. Started from a console (console_host stands in
 for a command prompt and hands it no standard handle), it attaches to that console, so that
 the trace and error texts appear there; without a console a fatal error still shows the
-"Error" box; with its output redirected, the output goes where it was sent."""
+"Error" box; with its output redirected, the output goes where it was sent.
+
+What works under Wine: `wine cmd /c launcherw.exe` from a test gives cmd the test's pipes,
+which the twin inherits, so it never attaches; and a console made without a display has no
+screen buffer to read back. console_host therefore allocates a console of its own on the
+test display, starts the twin without handles and reads the console's screen afterwards."""
 
 import unittest
 
