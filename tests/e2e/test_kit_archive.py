@@ -14,7 +14,7 @@ import harness
 
 COMMON = {"README.md", "docs/user-guide.md", "include/launcher_embed.h", "lib/jarhelper.jar"}
 WINDOWS_FILES = {"bin/launcher.exe", "bin/launcherw.exe", "bin/launcher_embed.dll",
-                 "lib/launcher_embed.dll.a"}
+                 "lib/liblauncher_embed.dll.a"}
 LINUX_FILES = {"bin/launcher", "lib/liblauncher_embed.so"}
 
 
