@@ -1,7 +1,8 @@
 """Windows: the application manifest makes UTF-8 the process's ANSI code page, so the
 launcher's 8-bit calls carry text from outside code page 1252. An installation in a Cyrillic
 directory, started with arguments in other scripts, hands Java every text intact: the jar path
-given to getMainClass, the class path, main's arguments, and back out the exception's text."""
+given to getMainClass, the class path, main's arguments, and back out the exception's text;
+and the launcher reads a variable naming a Cyrillic runtime home whole."""
 
 import os
 import shutil
@@ -21,7 +22,10 @@ class Utf8CodePageTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, parent, ignore_errors=True)
         self.install = harness.Install("Demo", root=os.path.join(parent, ROOT_NAME))
         self.install.write("lib/Demo.jar", b"PK\x05\x06" + bytes(18), "wb")
-        self.home = harness.standin_home(self)
+        # The runtime home, named in USEJREHOMEDIR, is outside code page 1252 too.
+        self.home = os.path.join(parent, "Среда Java")
+        os.makedirs(os.path.join(self.home, "bin", "server"))
+        shutil.copy(harness.STANDIN_DLL, os.path.join(self.home, "bin", "server", "jvm.dll"))
         self.options_file = os.path.join(self.home, "options.txt")
 
     def run_launcher(self, *args, settings=None):
