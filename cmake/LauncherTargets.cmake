@@ -1,11 +1,35 @@
-# How every executable of the project is linked on each platform.
+# How every executable of the project is linked on each platform. WINDOWED marks a Windows
+# program for the GUI subsystem: no console window opens when it starts.
 function(launcher_executable_settings target)
+  cmake_parse_arguments(PARSE_ARGV 1 _exe "WINDOWED" "" "")
   if(WIN32)
-    # Static: no libstdc++/libgcc/winpthread DLL beside the exe. Console subsystem with a
-    # WinMain entry; 1 MiB stack reserve, 4 KiB committed, for the thread that runs main.
-    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -mconsole
+    if(_exe_WINDOWED)
+      set(_subsystem -mwindows)
+    else()
+      set(_subsystem -mconsole)
+    endif()
+    # Static: no libstdc++/libgcc/winpthread DLL beside the exe. WinMain entry; 1 MiB stack
+    # reserve, 4 KiB committed, for the thread that runs main.
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ ${_subsystem}
       -Xlinker --stack -Xlinker "0x100000,0x1000")
   endif()
 endfunction()
 
 launcher_executable_settings(launcher)
+
+if(WIN32)
+  enable_language(RC)
+  set_source_files_properties(src/platform/win32/launcher.rc PROPERTIES
+    OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/platform/win32/launcher.manifest")
+  # The windowed twin: the same entry and core as launcher.exe, for the GUI subsystem. Both
+  # carry the application manifest.
+  add_executable(launcherw src/platform/win32/entry.cpp)
+  target_link_libraries(launcherw PRIVATE launcher_core)
+  launcher_executable_settings(launcherw WINDOWED)
+  install(TARGETS launcherw RUNTIME DESTINATION bin)
+  foreach(_exe launcher launcherw)
+    target_sources(${_exe} PRIVATE src/platform/win32/launcher.rc)
+    # windres looks for the manifest on the include path.
+    target_include_directories(${_exe} PRIVATE src/platform/win32)
+  endforeach()
+endif()

@@ -66,8 +66,14 @@ std::string toUtf8(const std::u16string& text) {
     return out;
 }
 
-std::u16string fromAscii(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
+// Settings and throwable texts are UTF-8, so that a test can throw any text.
+std::u16string fromUtf8(const std::string& text) {
+    int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
+    std::u16string out((size_t)units, u'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(),
+                            reinterpret_cast<wchar_t*>(&out[0]), units);
+    return out;
 }
 
 void report(const std::string& line) {
@@ -156,10 +162,10 @@ jobject JNICALL callStaticObjectMethod(JNIEnv*, jclass, jmethodID id, va_list ar
         report("getMainClass(" + text(path) + ", " + std::to_string(flag) + ")");
         std::string name = setting("STANDIN_JVM_MAIN_CLASS", "demo/Demo");
         if (name != "-")
-            result = reinterpret_cast<jobject>(newString(fromAscii(name)));
+            result = reinterpret_cast<jobject>(newString(fromUtf8(name)));
     } else if (method->name == "getExceptionString") {
         Object* throwable = asObject(va_arg(args, jobject));
-        result = reinterpret_cast<jobject>(newString(fromAscii(throwable->name)));
+        result = reinterpret_cast<jobject>(newString(fromUtf8(throwable->name)));
     } else {
         report("unexpected static call " + method->name);
     }

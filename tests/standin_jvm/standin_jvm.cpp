@@ -82,9 +82,22 @@ void writeArguments(const JavaVMInitArgs* args) {
 }
 } // namespace
 
+// Read in UTF-16 and given as UTF-8 whatever the code page: Wine's GetEnvironmentVariableA
+// cuts a value that has more bytes than characters in the UTF-8 code page.
 const char* standinSetting(const char* name) {
-    DWORD got = GetEnvironmentVariableA(name, settingBuffer, sizeof settingBuffer);
-    return got > 0 && got < sizeof settingBuffer ? settingBuffer : nullptr;
+    wchar_t wideName[256];
+    wchar_t wide[4096];
+    if (!MultiByteToWideChar(CP_UTF8, 0, name, -1, wideName, 256))
+        return nullptr;
+    DWORD got = GetEnvironmentVariableW(wideName, wide, 4096);
+    if (got == 0 || got >= 4096)
+        return nullptr;
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, (int)got, settingBuffer,
+                                    (int)sizeof settingBuffer - 1, nullptr, nullptr);
+    if (bytes <= 0)
+        return nullptr;
+    settingBuffer[bytes] = '\0';
+    return settingBuffer;
 }
 
 extern "C" JNIEXPORT jint JNICALL JNI_GetCreatedJavaVMs(JavaVM** vms, jsize bufferLength,

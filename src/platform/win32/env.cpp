@@ -11,29 +11,35 @@ const char platformListSeparator = ';';
 const char* const platformJvmLibraryName = "jvm.dll";
 const char* const platformJvmLibraryRelPath = "\\bin\\server\\jvm.dll";
 
+// Read in UTF-16 and converted to the ANSI code page, which is what GetEnvironmentVariableA
+// does; Wine's GetEnvironmentVariableA cuts a value that has more bytes than characters (any
+// non-ASCII text in the UTF-8 code page of the manifest).
 char* platformGetEnv(const char* name) {
     if (!name)
         return nullptr;
-    DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-    if (size == 0)
+    size_t nameLength = 0;
+    uint16_t* wideName = platformTextToUtf16(name, &nameLength);
+    if (!wideName)
         return nullptr;
-    for (;;) {
-        char* value = (char*)malloc(size);
-        if (!value)
-            return nullptr;
+    char* value = nullptr;
+    DWORD size = GetEnvironmentVariableW((LPCWSTR)wideName, nullptr, 0);
+    while (size > 0) {
+        wchar_t* wide = (wchar_t*)malloc(sizeof(wchar_t) * size);
+        if (!wide)
+            break;
         SetLastError(0); // an empty value also reads as 0 characters
-        DWORD got = GetEnvironmentVariableA(name, value, size);
+        DWORD got = GetEnvironmentVariableW((LPCWSTR)wideName, wide, size);
         if (got < size) {
-            if (got == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
-                free(value);
-                return nullptr;
-            }
-            value[got] = '\0';
-            return value;
+            if (got > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND)
+                value = platformUtf16ToText((const uint16_t*)wide, got);
+            free(wide);
+            break;
         }
-        free(value); // changed in between: try again with the new size
+        free(wide); // changed in between: try again with the new size
         size = got;
     }
+    free(wideName);
+    return value;
 }
 
 int platformSetEnv(const char* name, const char* value) {
