@@ -18,11 +18,6 @@ char* libraryPath = nullptr;
 // the link test cannot see (a bind mount, a loop on a file system without links) finite.
 const int maxScanDepth = 16;
 
-void appendChar(char** text, char c) {
-    const char one[2] = {c, '\0'};
-    strAppend(text, one);
-}
-
 bool isDotEntry(const char* name) {
     return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
@@ -35,18 +30,22 @@ char* buildCandidate(char** out, const char* a, const char* b = nullptr, const c
     for (const char* part : parts) {
         if (!part)
             break;
-        if (*out)
-            appendChar(out, platformDirSeparator);
+        if (*out) {
+            const char separator[2] = {platformDirSeparator, '\0'};
+            strAppend(out, separator);
+        }
         strAppend(out, part);
     }
     return *out;
 }
 
 // depth counts the matching subdirectories above this candidate; viaLink tells whether one of
-// them (or the candidate itself) was reached through a link.
-void scanCandidate(char** list, const char* candidate, const char* subdirSuffix,
+// them (or the candidate itself) was reached through a link. One listing a directory: the
+// matching subdirectories are scanned as they come and the matching entries wait in their own
+// text until the directory itself is on the list.
+void scanCandidate(StrBuilder* list, const char* candidate, const char* subdirSuffix,
                    const char* entrySuffix, int depth, bool viaLink) {
-    if (!list || !candidate || !*candidate)
+    if (!candidate || !*candidate)
         return;
     if (subdirSuffix && !*subdirSuffix)
         subdirSuffix = nullptr;
@@ -62,7 +61,6 @@ void scanCandidate(char** list, const char* candidate, const char* subdirSuffix,
         strFree(&anchored);
         return;
     }
-    platformCloseDirListing(listing);
 
     char* chosen = nullptr;
     if (hasOption("-makeAbsolutePaths") || !hasOption("-makeRelativePaths"))
@@ -72,41 +70,43 @@ void scanCandidate(char** list, const char* candidate, const char* subdirSuffix,
     if (endsWithSeparator(chosen))
         chosen[strlen(chosen) - 1] = '\0';
 
-    if (subdirSuffix && (listing = platformOpenDirListing(anchored)) != nullptr) {
+    StrBuilder entries = {};
+    if (subdirSuffix || entrySuffix) {
         char* sub = nullptr;
         while (const char* name = platformNextDirEntry(listing)) {
-            if (isDotEntry(name) || !endsWith(name, subdirSuffix))
+            if (isDotEntry(name))
                 continue;
-            buildCandidate(&sub, chosen, name);
-            bool link = platformDirEntryIsLink(listing) != 0;
-            if (link && viaLink) {
-                // A link below a linked directory may lead back up: one link a chain is enough.
-                logString("appendPathEntries: link inside a linked directory not followed", sub);
-            } else if (depth >= maxScanDepth) {
-                logString("appendPathEntries: nested too deep, not scanned", sub);
-            } else {
-                scanCandidate(list, sub, subdirSuffix, entrySuffix, depth + 1, viaLink || link);
+            if (subdirSuffix && endsWith(name, subdirSuffix)) {
+                buildCandidate(&sub, chosen, name);
+                bool link = platformDirEntryIsLink(listing) != 0;
+                if (link && viaLink) {
+                    // A link below a linked directory may lead back up: one link a chain is
+                    // enough.
+                    logString("appendPathEntries: link inside a linked directory not followed",
+                              sub);
+                } else if (depth >= maxScanDepth) {
+                    logString("appendPathEntries: nested too deep, not scanned", sub);
+                } else {
+                    scanCandidate(list, sub, subdirSuffix, entrySuffix, depth + 1, viaLink || link);
+                }
+            }
+            if (entrySuffix && endsWith(name, entrySuffix)) {
+                strBuilderAppendChar(&entries, platformListSeparator);
+                strBuilderAppend(&entries, chosen);
+                strBuilderAppendChar(&entries, platformDirSeparator);
+                strBuilderAppend(&entries, name);
             }
         }
         strFree(&sub);
-        platformCloseDirListing(listing);
     }
+    platformCloseDirListing(listing);
 
-    if (*list && **list)
-        appendChar(list, platformListSeparator);
-    strAppend(list, chosen);
-
-    if (entrySuffix && (listing = platformOpenDirListing(anchored)) != nullptr) {
-        while (const char* name = platformNextDirEntry(listing)) {
-            if (isDotEntry(name) || !endsWith(name, entrySuffix))
-                continue;
-            appendChar(list, platformListSeparator);
-            strAppend(list, chosen);
-            appendChar(list, platformDirSeparator);
-            strAppend(list, name);
-        }
-        platformCloseDirListing(listing);
-    }
+    if (list->length > 0)
+        strBuilderAppendChar(list, platformListSeparator);
+    strBuilderAppend(list, chosen);
+    if (entries.text)
+        strBuilderAppend(list, entries.text);
+    strBuilderFree(&entries);
     strFree(&chosen);
     strFree(&anchored);
 }
@@ -144,8 +144,8 @@ char* buildPathList(char** list, const PathRow* rows, size_t rowCount) {
     // The names as last built; the environment step has built them before in a launcher run.
     if (!progBaseDir || !progEndName)
         getProgBaseDir();
-    strFree(list);
-    strSet(list, "");
+    StrBuilder built = {};
+    strBuilderAppend(&built, "");
     char* candidate = nullptr;
     for (size_t i = 0; i < rowCount; i++) {
         const char* parts[4];
@@ -158,8 +158,9 @@ char* buildPathList(char** list, const PathRow* rows, size_t rowCount) {
         if (!complete)
             continue; // no end name: its rows have no candidate
         buildCandidate(&candidate, parts[0], parts[1], parts[2], parts[3]);
-        appendPathEntries(list, candidate, rows[i].subdirSuffix, rows[i].entrySuffix);
+        scanCandidate(&built, candidate, rows[i].subdirSuffix, rows[i].entrySuffix, 0, false);
     }
+    strBuilderRelease(&built, list);
     strFree(&candidate);
     return *list;
 }
@@ -176,7 +177,12 @@ char* getLibraryPath() {
 
 void appendPathEntries(char** list, const char* candidate, const char* subdirSuffix,
                        const char* entrySuffix) {
-    scanCandidate(list, candidate, subdirSuffix, entrySuffix, 0, false);
+    if (!list)
+        return;
+    StrBuilder built = {};
+    strBuilderAdopt(&built, list);
+    scanCandidate(&built, candidate, subdirSuffix, entrySuffix, 0, false);
+    strBuilderRelease(&built, list);
 }
 
 int endsWith(const char* name, const char* suffix) {

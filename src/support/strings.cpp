@@ -69,6 +69,80 @@ void strFree(char** holder) {
 }
 
 namespace {
+// Room for at least need more bytes and a terminator, doubling so that appends stay linear.
+bool reserve(StrBuilder* builder, size_t need) {
+    if (builder->failed)
+        return false;
+    size_t wanted = builder->length + need + 1;
+    if (wanted <= builder->capacity)
+        return true;
+    size_t capacity = builder->capacity < 64 ? 64 : builder->capacity;
+    while (capacity < wanted)
+        capacity *= 2;
+    char* grown = (char*)realloc(builder->text, capacity);
+    if (!grown) {
+        free(builder->text);
+        *builder = StrBuilder{};
+        builder->failed = true;
+        return false;
+    }
+    builder->text = grown;
+    builder->capacity = capacity;
+    return true;
+}
+} // namespace
+
+void strBuilderAppend(StrBuilder* builder, const char* text) {
+    if (!builder || !text)
+        return;
+    size_t addLen = strlen(text);
+    // A tail of its own text is read again from where the reallocation put it.
+    ptrdiff_t ownOffset =
+        isInside(text, builder->text, builder->length) ? text - builder->text : -1;
+    if (!reserve(builder, addLen))
+        return;
+    memmove(builder->text + builder->length, ownOffset >= 0 ? builder->text + ownOffset : text,
+            addLen + 1);
+    builder->length += addLen;
+}
+
+void strBuilderAppendChar(StrBuilder* builder, char c) {
+    if (!builder || !reserve(builder, 1))
+        return;
+    builder->text[builder->length++] = c;
+    builder->text[builder->length] = '\0';
+}
+
+char* strBuilderRelease(StrBuilder* builder, char** holder) {
+    if (!builder || !holder)
+        return nullptr;
+    free(*holder);
+    *holder = builder->text;
+    *builder = StrBuilder{};
+    return *holder;
+}
+
+void strBuilderFree(StrBuilder* builder) {
+    if (!builder)
+        return;
+    free(builder->text);
+    *builder = StrBuilder{};
+}
+
+void strBuilderAdopt(StrBuilder* builder, char** holder) {
+    if (!builder || !holder)
+        return;
+    free(builder->text);
+    *builder = StrBuilder{};
+    if (*holder) {
+        builder->text = *holder;
+        builder->length = strlen(*holder);
+        builder->capacity = builder->length + 1;
+        *holder = nullptr;
+    }
+}
+
+namespace {
 // Grows the array by n slots, cleared; 0 when the allocation fails (the list is unchanged).
 int growList(int* count, char*** items, int n) {
     char** grown = (char**)realloc(*items, sizeof(char*) * (size_t)(*count + n));

@@ -40,6 +40,45 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendCase{nullptr, "x", "x", "x"}, AppendCase{"", "", "", ""},
                       AppendCase{"", "x", "x", "x"}, AppendCase{"ab", "cd", "abcd", "abcd"}));
 
+TEST(StrBuilder, GrowsPastManyAppendsAndHandsOverOneString) {
+    StrBuilder built = {};
+    std::string expected;
+    for (int i = 0; i < 5000; i++) {
+        strBuilderAppend(&built, "entry");
+        strBuilderAppendChar(&built, ':');
+        expected += "entry:";
+    }
+    strBuilderAppend(&built, nullptr); // nothing to add
+    EXPECT_EQ(built.length, expected.size());
+    char* holder = nullptr;
+    strSet(&holder, "replaced");
+    EXPECT_EQ(shown(strBuilderRelease(&built, &holder)), expected);
+    EXPECT_EQ(built.text, nullptr);
+    EXPECT_EQ(built.length, 0u);
+    strFree(&holder);
+}
+
+TEST(StrBuilder, AdoptsAHolderAndRereadsItsOwnTail) {
+    char* holder = nullptr;
+    strSet(&holder, "abc");
+    StrBuilder built = {};
+    strBuilderAdopt(&built, &holder);
+    EXPECT_EQ(holder, nullptr);
+    // The tail "bc" of its own text, read after the buffer has grown.
+    strBuilderAppend(&built, built.text + 1);
+    EXPECT_EQ(shown(strBuilderRelease(&built, &holder)), "abcbc");
+    strFree(&holder);
+
+    // An absent holder stays absent when nothing is appended; an empty one stays empty.
+    strBuilderAdopt(&built, &holder);
+    EXPECT_EQ(strBuilderRelease(&built, &holder), nullptr);
+    strSet(&holder, "");
+    strBuilderAdopt(&built, &holder);
+    EXPECT_EQ(shown(strBuilderRelease(&built, &holder)), "");
+    strFree(&holder);
+    strBuilderFree(&built);
+}
+
 TEST(StrSet, RefusesNullTextAndItsOwnString) {
     char* holder = nullptr;
     EXPECT_EQ(strSet(&holder, nullptr), nullptr);
