@@ -4,7 +4,7 @@
 // lines. C linkage: the embedding library exports these names as they are.
 #pragma once
 
-#include "launcher/jvm_params.h"
+#include "jvm/jvm_params.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // Start-up's environment step: the environment file, the PATH prefix, EXTEND_COMMAND_LINE.
 #include "settings/env_file.h"
 
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
 #include "settings/env_file_reader.h"
 #include "settings/options.h"
+#include "settings/prog_args.h"
 #include "settings/prog_names.h"
 #include "support/strings.h"
 

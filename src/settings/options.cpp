@@ -1,6 +1,6 @@
 #include "settings/options.h"
 
-#include "launcher/launch_state.h"
+#include "settings/prog_args.h"
 #include "support/strings.h"
 
 #include <cstring>

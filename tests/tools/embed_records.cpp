@@ -11,7 +11,7 @@
 #include "jvm/create_jvm.h"
 #include "jvm/embedding.h"
 #include "jvm/java_text.h"
-#include "launcher/jvm_params.h"
+#include "jvm/jvm_params.h"
 #include "support/fatal_error.h"
 #include "support/strings.h"
 

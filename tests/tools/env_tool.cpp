@@ -3,10 +3,10 @@
 //   "progArgs: " and an element, for each element; for every argument show:NAME, "NAME: " and the
 //   variable's value as both the process environment and the C runtime see it (or <absent>);
 //   "classPath: " and "libraryPath: " with the lists of this moment.
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
 #include "settings/env_file.h"
+#include "settings/prog_args.h"
 #include "support/log.h"
 #include "support/strings.h"
 

@@ -6,8 +6,8 @@
 // Prints "result <name>=found" or "result <name>=null" per lookup, then "result PATH=<value>"
 // and "result home=<JRE home the library was loaded from>".
 #include "jvm/jvm_library.h"
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
+#include "settings/prog_args.h"
 #include "support/strings.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 //   log:TEXT  lognull  string:LABEL=TEXT  int:N  int64:N  args  fatal:TEXT  fatalnull
 //   syserr:CODE (prints the system's text for the code, or <none>)
 // Every other argument is left alone, so options such as -doLog work as in the launcher.
-#include "launcher/launch_state.h"
+#include "settings/prog_args.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
 #include "support/strings.h"

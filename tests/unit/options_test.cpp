@@ -1,6 +1,6 @@
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
 #include "settings/options.h"
+#include "settings/prog_args.h"
 #include "support/strings.h"
 
 #include <gtest/gtest.h>
