@@ -251,6 +251,7 @@ jobjectArray toStringArray(JNIEnv* env, int argc, char** argv) {
 }
 
 void invokeJvmCreateApplication(JvmParams* pJvmParams) {
+    setLogFileNameProvider(getLogFileName);
     if (!pJvmParams) {
         logMessage("invokeJvmCreateApplication warning: Parameter 'pJvmParams' is NULL");
         return;
@@ -314,6 +315,7 @@ uint32_t createApplicationThread(void* pJvmParams) {
 }
 
 void invokeJvmProcessCmdLine(JvmParams* pJvmParams, int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     if (!pJvmParams) {
         logMessage("invokeJvmProcessCmdLine warning: Parameter 'pJvmParams' is NULL");
         return;

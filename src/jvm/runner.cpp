@@ -100,6 +100,7 @@ char* getMainClassName(JNIEnv* env) {
 }
 
 int runMainThread(JvmParams* params) {
+    setLogFileNameProvider(getLogFileName);
     if (!params)
         return 0;
     int argc = params->argv ? params->argc : 0;

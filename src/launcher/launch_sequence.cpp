@@ -6,10 +6,13 @@
 #include "launcher/splash_screen.h"
 #include "settings/env_file.h"
 #include "settings/prog_args.h"
+#include "settings/prog_names.h"
+#include "support/log.h"
 
 int noSplash = 1;
 
 int launcherMain(int argc, char** argv, void* instance, int showCommand) {
+    setLogFileNameProvider(getLogFileName);
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
     loadEnvFile();

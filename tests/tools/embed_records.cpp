@@ -12,7 +12,9 @@
 #include "jvm/embedding.h"
 #include "jvm/java_text.h"
 #include "jvm/jvm_params.h"
+#include "settings/prog_names.h"
 #include "support/fatal_error.h"
+#include "support/log.h"
 #include "support/strings.h"
 
 #include <cstddef>
@@ -98,6 +100,7 @@ void runFree(JvmParams* params) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     const char* mode = argc > 1 ? argv[1] : "";
     JvmParams params;
     clearJvmParams(&params);

@@ -7,6 +7,7 @@
 #include "settings/class_path.h"
 #include "settings/env_file.h"
 #include "settings/prog_args.h"
+#include "settings/prog_names.h"
 #include "support/log.h"
 #include "support/strings.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     loadEnvFile();
     for (int i = 0; i < progArgs.count; i++)

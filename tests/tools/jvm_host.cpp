@@ -11,7 +11,9 @@
 #include "jvm/jvm_params.h"
 #include "platform/platform.h"
 #include "settings/prog_args.h"
+#include "settings/prog_names.h"
 #include "support/fatal_error.h"
+#include "support/log.h"
 #include "support/strings.h"
 
 #include <chrono>
@@ -50,6 +52,7 @@ void printMaxMemory(JNIEnv* env) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     setNoSplash(setting("JVM_HOST_SPLASH") == "1" ? 0 : 1);
 
