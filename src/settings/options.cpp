@@ -93,3 +93,21 @@ int isLogEnabled(const char* topic) {
     strFree(&value);
     return enabled;
 }
+
+int isLogTopicNamed(const char* topic) {
+    char* value = nullptr;
+    if (!getOption("-doLog", &value) || !value)
+        return 0;
+    int named = equalsIgnoreCase(value, topic);
+    strFree(&value);
+    return named;
+}
+
+int isLoggingOn() {
+    char* value = nullptr;
+    if (!getOption("-doLog", &value))
+        return 0;
+    int on = !value || *value;
+    strFree(&value);
+    return on;
+}
