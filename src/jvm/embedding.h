@@ -21,5 +21,6 @@ JvmParams* freeJvmParams(JvmParams* pJvmParams);
 void signalWaiterEvent(void* waiterEvent);
 }
 
-// A new local String[] of the vector's texts, or null (logged).
+// A new local String[] of the vector's texts, or null (logged): also, without calling Java, for
+// a negative count or a null element.
 jobjectArray toStringArray(JNIEnv* env, int argc, char** argv);

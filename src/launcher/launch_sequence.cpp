@@ -13,9 +13,8 @@ int noSplash = 1;
 
 int launcherMain(int argc, char** argv, void* instance, int showCommand) {
     setLogFileNameProvider(getLogFileName);
-    strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
-    loadEnvFile();
+    prepareLauncherEnvironment(argc, argv);
 
     // The splash path: the launcher thread runs the application while this thread keeps the
     // splash window's messages going, until the application or the launcher thread ends it.

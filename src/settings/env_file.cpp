@@ -7,8 +7,10 @@
 #include "settings/options.h"
 #include "settings/prog_args.h"
 #include "settings/prog_names.h"
+#include "support/log.h"
 #include "support/strings.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +80,16 @@ void loadEnvFile() {
     }
     setupPath();
     extendCommandLine();
+}
+
+void prepareLauncherEnvironment(int argc, char** argv) {
+    static std::atomic<bool> prepared{false};
+    if (prepared.exchange(true))
+        return;
+    setLogFileNameProvider(getLogFileName);
+    if (argv && argc > 0)
+        strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
+    loadEnvFile();
 }
 
 void setEnv(const char* name, const char* value) {
