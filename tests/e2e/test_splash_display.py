@@ -65,16 +65,20 @@ def broken_bmps():
     ]
 
 
-def one_bit_bmp(side):
+def write_one_bit_bmp(path, side):
     """A square 1-bit BMP of side x side pixels, all black: small on disk (side = 16384 gives
-    32 MiB), a 1 GiB picture once decoded to 32-bit pixels."""
+    32 MiB), a 1 GiB picture once decoded to 32-bit pixels. The pixels are written as a file
+    extension, so that this process's own memory stays small: a child's peak resident set
+    counts what it shared with us before it started the program."""
     stride = (side + 31) // 32 * 4
     size = stride * side
     info = struct.pack("<IiiHHIIiiII", 40, side, side, 1, 1, 0, size, 2835, 2835, 2, 0)
     palette = bytes(4) + bytes((255, 255, 255, 0))
     offset = 14 + len(info) + len(palette)
-    return (b"BM" + struct.pack("<IHHI", offset + size, 0, 0, offset) + info + palette +
-            bytes(size))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + size, 0, 0, offset) + info + palette)
+        f.truncate(offset + size)
 
 
 def splash_windows():
@@ -229,7 +233,7 @@ class LinuxSplashTest(harness.InstallTestCase):
 
     def test_a_huge_bitmap_costs_nothing_without_a_display(self):
         # Decoded, this bitmap would take 1 GiB; without a display it is not even read.
-        self.install.write("lib/Demo.bmp", one_bit_bmp(16384), "wb")
+        write_one_bit_bmp(self.install.path("lib", "Demo.bmp"), 16384)
         bound_kib = 512 * 1024
         before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
         if before >= bound_kib:
