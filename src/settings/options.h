@@ -9,5 +9,5 @@ int hasOption(const char* name);
 int isLogEnabled(const char* topic);
 // "-doLog" naming this topic: for our own topics, which a plain "-doLog" leaves out.
 int isLogTopicNamed(const char* topic);
-// "-doLog" with or without a topic: any trace at all is written.
+// "-doLog" given, with or without a topic: the user asked for a trace.
 int isLoggingOn();

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "support/strings.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,8 @@ namespace {
 std::recursive_mutex logMutex;
 bool logOpened = false;    // the first open of a run empties the file, later ones append
 StringList pendingLines{}; // lines logged before the file name was known
-LogFileNameProvider logFileNameProvider = nullptr;
+// Atomic: every embedding entry point sets it, from whichever thread the host calls on.
+std::atomic<LogFileNameProvider> logFileNameProvider{nullptr};
 
 void writeLine(FILE* out, const char* text) {
     fputs(text, out);
@@ -30,7 +32,8 @@ void logMessage(const char* message) {
         message = "null pointer";
     // Recursive: the provider may log its own first entry from inside this call.
     std::lock_guard<std::recursive_mutex> lock(logMutex);
-    const char* path = logFileNameProvider ? logFileNameProvider() : nullptr;
+    LogFileNameProvider provider = logFileNameProvider;
+    const char* path = provider ? provider() : nullptr;
     if (!path) {
         strListAdd(&pendingLines.count, &pendingLines.items, message, (const char*)nullptr);
         writeLine(stdout, message);
