@@ -65,6 +65,8 @@ void copyCommandLine(JvmParams* params, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the launcher starts: the environment file, PATH with the private runtime, options.
+    prepareLauncherEnvironment(argc, argv);
     Waiter waiter;
     JvmParams params;
     memset(&params, 0, sizeof params);

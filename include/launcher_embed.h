@@ -2,10 +2,18 @@
  * launcher_embed.h - run an installed Java application inside your own process, in stages.
  *
  * The library is the launcher's core as a DLL (launcher_embed.dll) or shared object
- * (liblauncher_embed.so). It finds the runtime, the class path and the application jar the way
- * the launcher does, from the location and name of your executable (bin/Acme.exe runs
- * lib/Acme.jar), and reads its options from their environment forms (DOLOG, USEJREHOMEDIR,
- * ...). JVM options ("-X...", "-D...") among the record's arguments go to the VM.
+ * (liblauncher_embed.so). It finds the class path and the application jar the way the launcher
+ * does, from the location and name of your executable (bin/Acme.exe runs lib/Acme.jar), and
+ * reads its options from their environment forms (DOLOG, USEJREHOMEDIR, ...). JVM options
+ * ("-X...", "-D...") among the record's arguments go to the VM.
+ *
+ * First call prepareLauncherEnvironment with your command line, before any other call and
+ * before your process starts threads that read the environment. It is the launcher's own
+ * first step: the environment file (config/Acme.env), PATH (the installation's private runtime
+ * in lib/java_amd64 or lib/java first, then the library path) and EXTEND_COMMAND_LINE. Without
+ * it only USEJREHOMEDIR or an inherited PATH can name the runtime. Your arguments then count
+ * as options too (-doLog, ...), as on the launcher's command line; EXTEND_COMMAND_LINE adds to
+ * those options, not to the record you fill.
  *
  * The stages, each needing what the one before left in the record:
  *   1. Fill a JvmParams with argc/argv, waiter and notifyWaiter, and call runMainThread on a
@@ -63,6 +71,8 @@ typedef struct JvmParams {
     void* createApplWaiter;                      /* set by stage 2 */
 } JvmParams;
 
+/* The environment step; only the first call of a process acts. */
+LAUNCHER_EMBED_API void prepareLauncherEnvironment(int argc, char** argv);
 /* Stage 1. Returns 0 once released (or at once without a record or a VM). */
 LAUNCHER_EMBED_API int runMainThread(JvmParams* params);
 /* Stage 2; blocks until createApplWaiter is signalled. */

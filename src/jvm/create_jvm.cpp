@@ -65,7 +65,13 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
         reportJniFailure(result, errorCallback);
         return nullptr;
     }
-    if (vmCount != 0 && vm) {
+    if (vmCount != 0) {
+        if (!vm) {
+            // A VM that cannot be reached must not be followed by a second one.
+            logMessage("JNI_GetCreatedJavaVMs reported a VM without its pointer");
+            reportJniFailure(JNI_ERR, errorCallback);
+            return nullptr;
+        }
         params->jvm = vm;
         return vm;
     }

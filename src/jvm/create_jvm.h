@@ -1,7 +1,7 @@
 // Creating (or reusing) the Java VM of this process.
 #pragma once
 
-#include "launcher/jvm_params.h"
+#include "jvm/jvm_params.h"
 
 typedef void (*JvmErrorCallback)(const char* message);
 

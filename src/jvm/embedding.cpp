@@ -219,6 +219,14 @@ void callProcessCmdLine(JNIEnv* env, jclass appClass, jobject appObject, int arg
 } // namespace
 
 jobjectArray toStringArray(JNIEnv* env, int argc, char** argv) {
+    // A negative count or a null element is the host's mistake: Java never sees such a vector.
+    bool malformed = argc < 0;
+    for (int i = 0; argv && i < argc && !malformed; i++)
+        malformed = argv[i] == nullptr;
+    if (malformed) {
+        logMessage("Function toStringArray: Cannot allocate String array");
+        return nullptr;
+    }
     int count = argCount(argc, argv);
     jclass stringClass = env->FindClass("java/lang/String");
     if (!stringClass) {
@@ -234,9 +242,6 @@ jobjectArray toStringArray(JNIEnv* env, int argc, char** argv) {
         return nullptr;
     }
     for (int i = 0; i < count; i++) {
-        // A null element stays null in the array.
-        if (!argv[i])
-            continue;
         jstring arg = newJavaString(env, argv[i]);
         if (!arg) {
             env->ExceptionClear();
@@ -251,6 +256,7 @@ jobjectArray toStringArray(JNIEnv* env, int argc, char** argv) {
 }
 
 void invokeJvmCreateApplication(JvmParams* pJvmParams) {
+    setLogFileNameProvider(getLogFileName);
     if (!pJvmParams) {
         logMessage("invokeJvmCreateApplication warning: Parameter 'pJvmParams' is NULL");
         return;
@@ -314,6 +320,7 @@ uint32_t createApplicationThread(void* pJvmParams) {
 }
 
 void invokeJvmProcessCmdLine(JvmParams* pJvmParams, int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     if (!pJvmParams) {
         logMessage("invokeJvmProcessCmdLine warning: Parameter 'pJvmParams' is NULL");
         return;
@@ -348,7 +355,8 @@ void invokeJvmProcessCmdLine(JvmParams* pJvmParams, int argc, char** argv) {
         toJava("SEVERE", "invokeJvmProcessCmdLine: Cannot attach thread to JVM", params);
         return;
     }
-    callProcessCmdLine(env, appClass, appObject, count, argv, params);
+    // The vector as the host gave it: toStringArray refuses a negative count.
+    callProcessCmdLine(env, appClass, appObject, argc, argv, params);
     toJava("FINEST", "invokeJvmProcessCmdLine: Detaching thread", params);
     detachJniThread(jvm, attachedHere);
     toJava("FINEST", "Leaving invokeJvmProcessCmdLine", params);

@@ -4,7 +4,7 @@
 // lines. C linkage: the embedding library exports these names as they are.
 #pragma once
 
-#include "launcher/jvm_params.h"
+#include "jvm/jvm_params.h"
 
 #include <cstdint>
 
@@ -21,5 +21,6 @@ JvmParams* freeJvmParams(JvmParams* pJvmParams);
 void signalWaiterEvent(void* waiterEvent);
 }
 
-// A new local String[] of the vector's texts, or null (logged).
+// A new local String[] of the vector's texts, or null (logged): also, without calling Java, for
+// a negative count or a null element.
 jobjectArray toStringArray(JNIEnv* env, int argc, char** argv);

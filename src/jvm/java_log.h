@@ -2,7 +2,7 @@
 // log and on to the application's own Java logger, while the topic "logJLogger" is on.
 #pragma once
 
-#include "launcher/jvm_params.h"
+#include "jvm/jvm_params.h"
 
 // The record is a copy, so that a concurrent change of the caller's record cannot affect a
 // call in progress. Any thread, attached to the VM or not.

@@ -65,8 +65,11 @@ void* getJvmDllProcFromJreHome(const char* procName, const char* jreHome) {
         const char listSeparator[] = {platformListSeparator, '\0'};
         char* newPath = nullptr;
         strAppend(&newPath, binDir);
-        strAppend(&newPath, listSeparator);
-        strAppend(&newPath, oldPath);
+        // No empty element after it: on Linux that would mean the current directory.
+        if (*oldPath) {
+            strAppend(&newPath, listSeparator);
+            strAppend(&newPath, oldPath);
+        }
         if (logging)
             logString("Setting new PATH environment", newPath);
         setEnv("PATH", newPath);

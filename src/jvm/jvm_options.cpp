@@ -2,7 +2,6 @@
 
 #include "jvm/heap_size.h"
 #include "jvm/runtime_release.h"
-#include "launcher/launch_state.h"
 #include "settings/class_path.h"
 #include "settings/options.h"
 #include "support/log.h"
@@ -13,6 +12,8 @@
 namespace {
 const char* const topic = "createJvm";
 const char* const defaultModuleOption = "--add-modules=java.se.ee";
+// The launch sequence sets it; a host that embeds the core keeps the default.
+int noSplash = 1;
 
 int isJvmOption(const char* arg) {
     static const char* const prefixes[] = {"-D", "/D", "-X", "/X", "--"};
@@ -90,6 +91,10 @@ void freeJvmOptions(char*** array, unsigned* count) {
     free(*array);
     *array = nullptr;
     *count = 0;
+}
+
+void setNoSplash(int value) {
+    noSplash = value;
 }
 
 void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, StringList* options,

@@ -10,6 +10,10 @@ char** selectJvmOptions(int argc, char* const* argv, unsigned* count);
 // Releases every copy and the array; sets both to empty.
 void freeJvmOptions(char*** array, unsigned* count);
 
+// The launch sequence's decision: 1 (the default) unless a splash window is shown, and then the
+// VM gets "-Xrs".
+void setNoSplash(int value);
+
 // Builds the whole list, on an empty one, for a runtime loaded from jreHome (null when unknown),
 // sizing the heap with the platform's probe. The indexes are those of the last "-Xmx" and "-Xms".
 void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, StringList* options,

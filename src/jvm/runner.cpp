@@ -100,12 +100,20 @@ char* getMainClassName(JNIEnv* env) {
 }
 
 int runMainThread(JvmParams* params) {
+    setLogFileNameProvider(getLogFileName);
     if (!params)
         return 0;
     int argc = params->argv ? params->argc : 0;
     char** argv = params->argv;
 
+    // Whether this call creates the VM, and with it attaches this thread: the record may say
+    // so already from an earlier run.
+    int recordCreated = params->jvmCreated;
+    params->jvmCreated = 0;
     JavaVM* jvm = createJvm(params, fatalError);
+    int createdHere = params->jvmCreated;
+    if (!createdHere)
+        params->jvmCreated = recordCreated;
     if (!jvm)
         return 0;
     // A host's thread that is attached already stays attached when the waiter path ends.
@@ -140,7 +148,10 @@ int runMainThread(JvmParams* params) {
     if (!params->mainClass) {
         char* message = nullptr;
         strAppend(&message, "Error loading main class: ");
-        strAppend(&message, mainClassName);
+        // For the user, in the code page of every other text out of Java.
+        char* shownName = modifiedUtf8ToText(mainClassName);
+        strAppend(&message, shownName ? shownName : mainClassName);
+        free(shownName);
         jthrowable thrown = env->ExceptionOccurred();
         if (thrown) {
             char* text = getExceptionText(env, thrown);
@@ -188,8 +199,8 @@ int runMainThread(JvmParams* params) {
     logToJava("FINER", "Mainthread: Waiting for mainWaiter-Event to be signaled", params);
     platformWaitEvent(params->mainWaiter);
     logToJava("FINEST", "Mainthread: Detaching thread", params);
-    // The thread that created the VM is attached by that, and is ours to detach as well.
-    detachJniThread(jvm, attachedHere || params->jvmCreated);
+    // The thread that created the VM in this call is attached by that, and is ours to detach.
+    detachJniThread(jvm, attachedHere || createdHere);
     // mainClass is a global reference, so the bridge can still use it on this detached thread.
     logToJava("FINEST", "Leaving Mainthread", params);
     // This stage's reference ends with it; the record keeps a later stage's class.

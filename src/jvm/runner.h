@@ -2,7 +2,7 @@
 // jar's Main-Class and runs its main with the launcher's arguments.
 #pragma once
 
-#include "launcher/jvm_params.h"
+#include "jvm/jvm_params.h"
 
 // 0 on every path that returns: no record, no VM, the VM torn down after main returned, or a
 // registered waiter released the routine. Every failure on the way ends the process.

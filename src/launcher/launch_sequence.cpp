@@ -1,15 +1,20 @@
 #include "launcher/launch_sequence.h"
 
+#include "jvm/jvm_options.h"
+#include "jvm/jvm_params.h"
 #include "jvm/runner.h"
-#include "launcher/jvm_params.h"
-#include "launcher/launch_state.h"
 #include "launcher/splash_screen.h"
 #include "settings/env_file.h"
+#include "settings/prog_args.h"
+#include "settings/prog_names.h"
+#include "support/log.h"
+
+int noSplash = 1;
 
 int launcherMain(int argc, char** argv, void* instance, int showCommand) {
-    strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
+    setLogFileNameProvider(getLogFileName);
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
-    loadEnvFile();
+    prepareLauncherEnvironment(argc, argv);
 
     // The splash path: the launcher thread runs the application while this thread keeps the
     // splash window's messages going, until the application or the launcher thread ends it.
@@ -31,6 +36,7 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
 
 uint32_t launcherThread(void* parameter) {
     (void)parameter;
+    setNoSplash(noSplash);
     runJavaApplication(progArgs.count, progArgs.items, noSplash ? nullptr : splashWatcherThread);
     // Splash path: main has returned and the VM is gone, so the process ends with 0 as it does
     // without a splash; the UI thread's loop returns the quit code.

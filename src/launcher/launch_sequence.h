@@ -2,6 +2,9 @@
 
 #include "platform/platform.h"
 
+// 1 unless a splash window is shown; the JVM then gets "-Xrs".
+extern int noSplash;
+
 // The launch sequence, run by the process entry (WinMain on Windows, main on Linux) on the
 // primary thread. instance and showCommand are WinMain's hInstance and nShowCmd; Linux passes
 // null and 0. Returns the process exit code.

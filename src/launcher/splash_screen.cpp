@@ -3,6 +3,7 @@
 #include "settings/options.h"
 #include "settings/prog_names.h"
 #include "support/log.h"
+#include "support/strings.h"
 
 PlatformBitmap* splashBitmap = nullptr;
 int32_t splashWidth = 0;
@@ -14,8 +15,16 @@ std::atomic<int> appWindowFound{0};
 const char* const splashLogTopic = "splashScreen";
 
 namespace {
+// Built once: every build logs the program's base name under its own topic.
+char* splashFilePath = nullptr;
+
+// Our own topic: a plain "-doLog" leaves these lines out, as it leaves the splash out.
+int splashLogging() {
+    return isLogTopicNamed(splashLogTopic);
+}
+
 void logNoSplash(const char* why, const char* path) {
-    if (!isLogEnabled(splashLogTopic))
+    if (!splashLogging())
         return;
     logString("No splash screen", why);
     if (path)
@@ -24,7 +33,9 @@ void logNoSplash(const char* why, const char* path) {
 } // namespace
 
 PlatformBitmap* loadSplashBitmap(void* instance) {
-    const char* path = getSplashFileName();
+    strFree(&splashFilePath);
+    strSet(&splashFilePath, getSplashFileName());
+    const char* path = splashFilePath;
     const char* why = "no splash file name";
     splashBitmap =
         path ? platformLoadBitmap(instance, path, &splashWidth, &splashHeight, &why) : nullptr;
@@ -38,14 +49,14 @@ int createSplashWindow(void* instance, int showCommand) {
     splashWindow =
         platformCreateSplashWindow(instance, splashBitmap, splashWidth, splashHeight, &why);
     if (!splashWindow) {
-        logNoSplash(why, getSplashFileName());
+        logNoSplash(why, splashFilePath);
         return 0;
     }
     centerWindow(splashWindow);
     platformShowWindow(splashWindow, showCommand);
     launcherProcessId = platformGetWindowProcessId(splashWindow);
-    if (isLogEnabled(splashLogTopic))
-        logString("Splash screen shown", getSplashFileName());
+    if (splashLogging())
+        logString("Splash screen shown", splashFilePath);
     return 1;
 }
 

@@ -79,13 +79,16 @@ void scanCandidate(StrBuilder* list, const char* candidate, const char* subdirSu
             if (subdirSuffix && endsWith(name, subdirSuffix)) {
                 buildCandidate(&sub, chosen, name);
                 bool link = platformDirEntryIsLink(listing) != 0;
+                // A skip is harmless and recurs at every start: only a trace mentions it.
                 if (link && viaLink) {
                     // A link below a linked directory may lead back up: one link a chain is
                     // enough.
-                    logString("appendPathEntries: link inside a linked directory not followed",
-                              sub);
+                    if (isLoggingOn())
+                        logString("appendPathEntries: link inside a linked directory not followed",
+                                  sub);
                 } else if (depth >= maxScanDepth) {
-                    logString("appendPathEntries: nested too deep, not scanned", sub);
+                    if (isLoggingOn())
+                        logString("appendPathEntries: nested too deep, not scanned", sub);
                 } else {
                     scanCandidate(list, sub, subdirSuffix, entrySuffix, depth + 1, viaLink || link);
                 }

@@ -1,14 +1,16 @@
 // Start-up's environment step: the environment file, the PATH prefix, EXTEND_COMMAND_LINE.
 #include "settings/env_file.h"
 
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
 #include "settings/env_file_reader.h"
 #include "settings/options.h"
+#include "settings/prog_args.h"
 #include "settings/prog_names.h"
+#include "support/log.h"
 #include "support/strings.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +80,16 @@ void loadEnvFile() {
     }
     setupPath();
     extendCommandLine();
+}
+
+void prepareLauncherEnvironment(int argc, char** argv) {
+    static std::atomic<bool> prepared{false};
+    if (prepared.exchange(true))
+        return;
+    setLogFileNameProvider(getLogFileName);
+    if (argv && argc > 0)
+        strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
+    loadEnvFile();
 }
 
 void setEnv(const char* name, const char* value) {

@@ -2,6 +2,10 @@
 #pragma once
 
 void loadEnvFile();
+// The whole step for a process: the arguments become progArgs (the options' first source),
+// then loadEnvFile. Only the first call of a process acts. C linkage: the embedding library
+// exports it, so that a host finds the installation's runtime as the launcher does.
+extern "C" void prepareLauncherEnvironment(int argc, char** argv);
 // Sets the variable in the process environment and in the C runtime's copy.
 void setEnv(const char* name, const char* value);
 // Puts the value in front of the variable's current value, with the list separator between

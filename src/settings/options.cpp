@@ -1,6 +1,6 @@
 #include "settings/options.h"
 
-#include "launcher/launch_state.h"
+#include "settings/prog_args.h"
 #include "support/strings.h"
 
 #include <cstring>
@@ -92,4 +92,22 @@ int isLogEnabled(const char* topic) {
     int enabled = equalsIgnoreCase(value, topic);
     strFree(&value);
     return enabled;
+}
+
+int isLogTopicNamed(const char* topic) {
+    char* value = nullptr;
+    if (!getOption("-doLog", &value) || !value)
+        return 0;
+    int named = equalsIgnoreCase(value, topic);
+    strFree(&value);
+    return named;
+}
+
+int isLoggingOn() {
+    char* value = nullptr;
+    if (!getOption("-doLog", &value))
+        return 0;
+    int on = !value || *value;
+    strFree(&value);
+    return on;
 }

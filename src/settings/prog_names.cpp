@@ -15,6 +15,7 @@ namespace {
 char* envFileName = nullptr;
 char* jarFileName = nullptr;
 char* splashFileName = nullptr;
+char* logFileName = nullptr;
 
 const char topic[] = "getProgBaseName";
 
@@ -107,4 +108,17 @@ char* getJarFileName() {
 }
 char* getSplashFileName() {
     return buildInstallFileName(&splashFileName, "lib", ".bmp");
+}
+
+const char* getLogFileName() {
+    // The base name is looked up once: every lookup logs under its topic.
+    const char* baseName = progBaseName ? progBaseName : getProgBaseName();
+    if (!baseName)
+        return nullptr;
+    char* path = nullptr;
+    strSet(&path, baseName);
+    strAppend(&path, ".log.txt");
+    strFree(&logFileName);
+    logFileName = path;
+    return logFileName;
 }

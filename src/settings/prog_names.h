@@ -14,3 +14,6 @@ void splitPath(char* path, char** endName);
 char* getEnvFileName();
 char* getJarFileName();
 char* getSplashFileName();
+// <base name>.log.txt beside the executable; null while the base name is unknown. The log's
+// file name provider.
+const char* getLogFileName();

@@ -1,9 +1,9 @@
 #include "support/log.h"
 
 #include "platform/platform.h"
-#include "settings/prog_names.h"
 #include "support/strings.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,9 @@ namespace {
 // The bridge and the embedding entry points log from several threads.
 std::recursive_mutex logMutex;
 bool logOpened = false;    // the first open of a run empties the file, later ones append
-StringList pendingLines{}; // lines logged before the base name was known
+StringList pendingLines{}; // lines logged before the file name was known
+// Atomic: every embedding entry point sets it, from whichever thread the host calls on.
+std::atomic<LogFileNameProvider> logFileNameProvider{nullptr};
 
 void writeLine(FILE* out, const char* text) {
     fputs(text, out);
@@ -21,25 +23,26 @@ void writeLine(FILE* out, const char* text) {
 }
 } // namespace
 
+void setLogFileNameProvider(LogFileNameProvider provider) {
+    logFileNameProvider = provider;
+}
+
 void logMessage(const char* message) {
     if (!message)
         message = "null pointer";
-    // Recursive: the base name's own first log entry is written from inside this call.
+    // Recursive: the provider may log its own first entry from inside this call.
     std::lock_guard<std::recursive_mutex> lock(logMutex);
-    const char* baseName = progBaseName ? progBaseName : getProgBaseName();
-    if (!baseName) {
+    LogFileNameProvider provider = logFileNameProvider;
+    const char* path = provider ? provider() : nullptr;
+    if (!path) {
         strListAdd(&pendingLines.count, &pendingLines.items, message, (const char*)nullptr);
         writeLine(stdout, message);
         fflush(stdout);
         return;
     }
-    char* path = nullptr;
-    strAppend(&path, baseName);
-    strAppend(&path, ".log.txt");
     const char* mode = logOpened ? "a" : "w";
     logOpened = true;
-    FILE* file = path ? fopen(path, mode) : nullptr;
-    strFree(&path);
+    FILE* file = fopen(path, mode);
     if (!file)
         return;
     for (int i = 0; i < pendingLines.count && pendingLines.items; i++)

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <jni.h>
 
+// The log file's path, built anew for every line; null while it is not known yet. Lines logged
+// without a path (or before a provider is set) reach the console at once and the file once the
+// path is known.
+typedef const char* (*LogFileNameProvider)();
+// Set by the process's entry (the launch sequence, an embedding entry point) before any thread
+// logs.
+void setLogFileNameProvider(LogFileNameProvider provider);
+
 void logMessage(const char* message);
 void logString(const char* label, const char* text);
 void logInt(const char* label, int32_t value);

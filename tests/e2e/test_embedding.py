@@ -86,6 +86,17 @@ class SampleHostTest(EmbedInstall):
         self.assertIn("logJLogger warning: Missing JVM parameters for message:\n"
                       "FINEST: Leaving Mainthread\n", log)
 
+    def test_a_private_runtime_in_lib_java_is_found_as_the_launcher_finds_it(self):
+        # No USEJREHOMEDIR, and no runtime on PATH: only the environment step finds lib/java.
+        os.symlink(launch_apps.JDK_HOME, self.install.path("lib", "java"))
+        result = self.install.run("-Xcheck:jni", "alpha", extra_env={"PATH": "/usr/bin:/bin"},
+                                  unset=("USEJREHOMEDIR", "JAVA_HOME"))
+        self.assert_host_survived(result)
+        props, args = launch_apps.demo_lines(result)
+        self.assertEqual(args, ["-Xcheck:jni", "alpha"])
+        self.assertEqual(os.path.realpath(props["java.home"]),
+                         os.path.realpath(launch_apps.JDK_HOME))
+
     def test_without_the_bridge_nothing_reaches_the_loggers(self):
         result = self.run_host()
         self.assert_host_survived(result)
@@ -156,6 +167,13 @@ class StandinHostTest(EmbedInstall):
                          "application created)")
         self.assertEqual(instance[-1], "FINEST | Leaving invokeJvmCreateApplication)")
         self.assertFalse([line for line in static if "invokeJvmProcessCmdLine" in line])
+
+    def test_a_private_runtime_in_lib_java_is_found_as_the_launcher_finds_it(self):
+        shutil.copytree(harness.standin_home(self), self.install.path("lib", "java"))
+        del self.env["USEJREHOMEDIR"]
+        result = self.install.run("alpha", extra_env=self.env, unset=("USEJREHOMEDIR",))
+        self.assert_host_survived(result)
+        self.assertIn("stand-in JVM: arg[0]=alpha\n", result.stdout)
 
     def test_failures_are_logged_and_the_host_keeps_running(self):
         cases = [
@@ -242,6 +260,38 @@ class RecordsTest(harness.InstallTestCase):
         self.assertEqual(self.install.log().count(
             "SEVERE: invokeJvmProcessCmdLine: Java function processCmdLine "
             "([Ljava/lang/String;)V not found\n"), 2)
+        for complaint in JNI_CHECK_COMPLAINTS:
+            self.assertNotIn(complaint, result.stdout + result.stderr)
+
+    def test_negative_counts_and_null_elements_never_reach_java(self):
+        if harness.WINDOWS:
+            self.install.write("lib/Tool.jar", b"stand-in: any file will do", "wb")
+            created, received = "stand-in JVM: createApplication(", "stand-in JVM: processCmdLine("
+        else:
+            launch_apps.install_app(self.install)
+            created, received = "Demo createApplication: arg[0]", "Demo processCmdLine: "
+        result = self.run_case("badargs", "two", DOLOG="logJLogger")
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("tool: still running\n", result.stdout)
+        # Only the good vectors reach Java: the third createApplication, the last command line.
+        self.assertEqual(result.stdout.count(created), 1, result)
+        self.assertEqual(prefixed(result, received), ["ok)" if harness.WINDOWS else "ok"])
+        log = self.install.log()
+        self.assertEqual(log.count("Function toStringArray: Cannot allocate String array\n"), 4)
+        for stage in ("invokeJvmCreateApplication", "invokeJvmProcessCmdLine"):
+            self.assertEqual(log.count("SEVERE: %s: Cannot allocate String array\n" % stage), 2,
+                             log)
+
+    @unittest.skipIf(harness.WINDOWS, "the stand-in has one environment for every thread")
+    def test_a_second_run_leaves_the_hosts_own_thread_attached(self):
+        launch_apps.install_app(self.install)
+        result = self.run_case("rerun", "-Xcheck:jni")
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.stdout.count("Demo: started with 1 argument(s)\n"), 2, result)
+        self.assertIn("tool: first run: jvmCreated=1\n", result.stdout)
+        self.assertIn("tool: host thread after the second run: attached=1 "
+                      "reference=held by the host\n", result.stdout)
+        self.assertIn("tool: still running\n", result.stdout)
         for complaint in JNI_CHECK_COMPLAINTS:
             self.assertNotIn(complaint, result.stdout + result.stderr)
 

@@ -148,14 +148,19 @@ class DiscoveryTest(EnvToolCase):
             os.symlink("..", self.install.path("lib", "b_clp", "up_clp"))
         except OSError as e:
             self.skipTest("no symbolic links here: %s" % e)
-        result, log = self.run_tool("-makeRelativePaths")
         lib = joined("..", "lib")
-        self.assertEqual(self.logged(log, "classPath").split(LIST_SEP), [
-            joined(lib, "a_clp", "b_clp"), joined(lib, "a_clp"),
-            joined(lib, "b_clp", "up_clp", "b_clp"), joined(lib, "b_clp", "up_clp"),
-            joined(lib, "b_clp"), lib, lib], result)
-        self.assertIn("appendPathEntries: link inside a linked directory not followed: "
-                      + joined(lib, "a_clp", "a_clp") + "\n", log)
+        skipped = ("appendPathEntries: link inside a linked directory not followed: "
+                   + joined(lib, "a_clp", "a_clp") + "\n")
+        # The skip recurs at every start: only a trace mentions it, whatever its topic.
+        for args, mentioned in [([], False), (["-doLog", "createJvm"], True)]:
+            with self.subTest(args=args):
+                result, log = self.run_tool("-makeRelativePaths", *args)
+                self.assertEqual(self.logged(log, "classPath").split(LIST_SEP), [
+                    joined(lib, "a_clp", "b_clp"), joined(lib, "a_clp"),
+                    joined(lib, "b_clp", "up_clp", "b_clp"), joined(lib, "b_clp", "up_clp"),
+                    joined(lib, "b_clp"), lib, lib], result)
+                self.assertEqual(skipped in log, mentioned, log)
+                self.assertEqual("appendPathEntries" in result.stdout, mentioned, result)
 
 
 class LauncherTest(harness.InstallTestCase):

@@ -117,10 +117,20 @@ class StandinJvmTest(HostTestCase):
         self.assertEqual(result.code, 0, result)
 
     def test_failing_get_created_java_vms_is_reported(self):
-        result, got = self.host(home=self.home, STANDIN_JVM_GETCREATED_RESULT="-1")
-        self.assertEqual(result.code, harness.EXIT_FATAL, result)
-        self.assertIn(failure_message(-1, "JNI_ERR", " unknown error") + "\n", result.stdout)
-        self.assertIsNone(got)
+        # stand-in setting, what the log adds
+        for setting, logged in [("STANDIN_JVM_GETCREATED_RESULT", None),
+                                ("STANDIN_JVM_GETCREATED_NULL",
+                                 "JNI_GetCreatedJavaVMs reported a VM without its pointer\n")]:
+            with self.subTest(setting):
+                value = "-1" if setting.endswith("RESULT") else "1"
+                result, got = self.host(home=self.home, **{setting: value})
+                self.assertEqual(result.code, harness.EXIT_FATAL, result)
+                message = failure_message(-1, "JNI_ERR", " unknown error") + "\n"
+                self.assertIn(message, result.stdout)
+                # No VM was created in its place.
+                self.assertIsNone(got)
+                if logged:
+                    self.assertIn(logged + message, self.install.log())
 
     def test_existing_vm_is_reused_without_options(self):
         for title, settings, created in [

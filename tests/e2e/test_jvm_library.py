@@ -94,6 +94,8 @@ class JvmLibraryTest(harness.InstallTestCase):
              g, True, bin_dir(g) + S + g),
             ("PATH not set: nothing is loaded", ["-useJreHomeDir", g], "<unset>", False,
              "<unset>"),
+            ("PATH empty: the bin directory alone, no empty element after it",
+             ["-useJreHomeDir", g], "", True, bin_dir(g)),
         ]
         for title, args, path, loaded, after in cases:
             with self.subTest(title):

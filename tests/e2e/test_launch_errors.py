@@ -3,6 +3,7 @@ and exit code -1, as one table of installation fixtures."""
 
 import os
 import unittest
+import zipfile
 
 import harness
 import launch_apps
@@ -20,6 +21,10 @@ JVM_CASES = [
     ("Main-Class that does not exist", "fixtures/missingclass", "jarhelper",
      "Error loading main class: does/not/Exist\njava.lang.NoClassDefFoundError: does/not/Exist"),
     ("main class without main", "fixtures/nomain", "jarhelper", "Cannot find main method"),
+    # The name beyond the BMP is two sequences in JNI's modified UTF-8: shown as one letter.
+    ("non-ASCII Main-Class that does not exist", "manifest:does.not.Ex\U0001D4B3ist",
+     "jarhelper", "Error loading main class: does/not/Ex\U0001D4B3ist\n"
+     "java.lang.NoClassDefFoundError: does/not/Ex\U0001D4B3ist"),
 ]
 
 
@@ -27,7 +32,14 @@ class LaunchErrorTest(unittest.TestCase):
     def make_install(self, app, helper):
         install = harness.Install("Tool")
         self.addCleanup(install.cleanup)
-        if app:
+        if app and app.startswith("manifest:"):
+            # A jar that holds nothing but a manifest naming this Main-Class.
+            launch_apps.install_app(install, app="fixtures/nomainclass", helper=helper)
+            main_class = app[len("manifest:"):]
+            manifest = "Manifest-Version: 1.0\r\nMain-Class: %s\r\n\r\n" % main_class
+            with zipfile.ZipFile(install.path("lib", "Tool.jar"), "w") as jar:
+                jar.writestr("META-INF/MANIFEST.MF", manifest.encode("utf-8"))
+        elif app:
             launch_apps.install_app(install, app=app, helper=helper)
         elif helper:
             with open(launch_apps.jar(helper), "rb") as f:

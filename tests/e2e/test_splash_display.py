@@ -5,6 +5,7 @@ the demo's Swing window, with screenshots of each state kept in the build's arte
 Windows: the stand-in JVM library, whose main shows a window after a delay."""
 
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -62,6 +63,22 @@ def broken_bmps():
         ("most negative height", bytes(negative)),
         ("pixel offset past the end", bytes(offset)),
     ]
+
+
+def write_one_bit_bmp(path, side):
+    """A square 1-bit BMP of side x side pixels, all black: small on disk (side = 16384 gives
+    32 MiB), a 1 GiB picture once decoded to 32-bit pixels. The pixels are written as a file
+    extension, so that this process's own memory stays small: a child's peak resident set
+    counts what it shared with us before it started the program."""
+    stride = (side + 31) // 32 * 4
+    size = stride * side
+    info = struct.pack("<IiiHHIIiiII", 40, side, side, 1, 1, 0, size, 2835, 2835, 2, 0)
+    palette = bytes(4) + bytes((255, 255, 255, 0))
+    offset = 14 + len(info) + len(palette)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + size, 0, 0, offset) + info + palette)
+        f.truncate(offset + size)
 
 
 def splash_windows():
@@ -162,10 +179,17 @@ class LinuxSplashTest(harness.InstallTestCase):
         self.assertIn("Demo: window shown\n", r.stdout)
         self.assertIn("Demo: window closed\n", r.stdout)
         log = self.install.log()
-        self.assertIn("Splash screen shown: ", log)
+        # Our own topic: a plain -doLog leaves the splash's lines out.
+        self.assertNotIn("Splash screen shown: ", log)
         # The JVM handles signals itself while the splash path runs it.
         self.assertIn("Trying to create JVM, arguments:\n", log)
         self.assertNotIn("\n-Xrs\n", log)
+        # The splash builds its file name once, as a launch without a bitmap does.
+        os.remove(self.install.path("lib", "Demo.bmp"))
+        plain = self.install.run("-doLog", extra_env=launch_apps.runtime_env())
+        self.assertIn("Demo: main returns\n", plain.stdout, plain)
+        self.assertEqual(log.count("Program basename: "),
+                         self.install.log().count("Program basename: "))
 
     def assert_another_process_window_leaves_the_splash(self):
         """While main runs, and with it the watcher: a visible window of another process (an
@@ -182,14 +206,46 @@ class LinuxSplashTest(harness.InstallTestCase):
             self.assertEqual(harness.finish(box, 60).code, harness.EXIT_FATAL)
 
     def test_no_display_means_no_splash_and_the_log_says_why(self):
-        self.install.write("lib/Demo.bmp", bmp_file(), "wb")
-        r = self.install.run("-doLog", extra_env=launch_apps.runtime_env(), unset=["DISPLAY"])
+        splash_lines = ["No splash screen: no DISPLAY set\n",
+                        "Splash bitmap: " + self.install.path("bin", "..", "lib", "Demo.bmp")]
+        # bitmap, -doLog topic (None: every topic), splash lines in the log
+        cases = [
+            (bmp_file(), "splashScreen", splash_lines),
+            # The display is looked for first: this file would fail to decode.
+            (b"this is not a bitmap\n" * 10, "splashScreen", splash_lines),
+            # Our own topic: a plain -doLog leaves it out.
+            (bmp_file(), None, []),
+        ]
+        for data, topic, lines in cases:
+            with self.subTest(topic=topic, size=len(data)):
+                self.install.write("lib/Demo.bmp", data, "wb")
+                args = ["-doLog"] + ([topic] if topic else [])
+                r = self.install.run(*args, extra_env=launch_apps.runtime_env(),
+                                     unset=["DISPLAY"])
+                self.assertEqual(r.code, 0, r)
+                self.assertIn("Demo: main returns\n", r.stdout)
+                log = self.install.log()
+                for line in lines:
+                    self.assertIn(line, log)
+                if not lines:
+                    self.assertNotIn("splash", log.lower())
+                    self.assertIn("\n-Xrs\n", log)
+
+    def test_a_huge_bitmap_costs_nothing_without_a_display(self):
+        # Decoded, this bitmap would take 1 GiB; without a display it is not even read.
+        write_one_bit_bmp(self.install.path("lib", "Demo.bmp"), 16384)
+        bound_kib = 512 * 1024
+        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        if before >= bound_kib:
+            self.skipTest("an earlier child of this test already used %d KiB" % before)
+        r = self.install.run("-doLog", "splashScreen", extra_env=launch_apps.runtime_env(),
+                             unset=["DISPLAY"])
         self.assertEqual(r.code, 0, r)
         self.assertIn("Demo: main returns\n", r.stdout)
         self.assertIn("No splash screen: no DISPLAY set\n", self.install.log())
-        self.assertIn("Splash bitmap: " + self.install.path("bin", "..", "lib", "Demo.bmp"),
-                      self.install.log())
-        self.assertIn("\n-Xrs\n", self.install.log())
+        # The largest child so far, this one included.
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        self.assertLess(peak, bound_kib, "peak resident set %d KiB" % peak)
 
     def test_broken_bitmaps_leave_the_application_starting(self):
         for name, data in broken_bmps():
@@ -284,6 +340,22 @@ class WindowsSplashTest(harness.InstallTestCase):
             closer = harness.run(harness.tool("box_closer"), ["Error", "60"], display=True)
             self.assertEqual(closer.code, 0, closer)
             self.assertEqual(harness.finish(box, 60).code, harness.EXIT_FATAL)
+
+    def test_the_splash_takes_the_starters_show_value(self):
+        self.install.write("lib/Demo.bmp", bmp_file(), "wb")
+        # show value (none: no STARTF_USESHOWWINDOW), splash visible, splash minimised
+        cases = [("none", 1, 0), ("7", 1, 1), ("2", 1, 1), ("0", 0, 0)]  # 7: SW_SHOWMINNOACTIVE
+        for show, visible, iconic in cases:
+            with self.subTest(show=show):
+                # The application's window comes 3 s after main: the splash is up till then.
+                r = harness.run(harness.tool("show_starter"),
+                                [show, "stand-in JVM: demo/Demo.main with",
+                                 harness.native_path(self.install.exe)],
+                                display=True, extra_env=self.settings("3000:500"))
+                self.assertEqual(r.code, 0, r)
+                self.assertIn("stand-in JVM: window closed\n", r.stdout)
+                self.assertIn("splash: exists=1 visible=%d iconic=%d\n" % (visible, iconic),
+                              r.stdout)
 
     def test_without_a_bitmap_no_splash_and_the_jvm_gets_xrs(self):
         with harness.started(self.install.exe, [], display=True,

@@ -5,6 +5,7 @@
 //   STANDIN_JVM_CREATE_RESULT      the code JNI_CreateJavaVM returns (default 0); a negative
 //                                  code creates no VM
 //   STANDIN_JVM_GETCREATED_RESULT  the code JNI_GetCreatedJavaVMs returns (default 0)
+//   STANDIN_JVM_GETCREATED_NULL    "1": JNI_GetCreatedJavaVMs reports one VM but no pointer
 //   STANDIN_JVM_EXISTING           "1": a VM exists from the start, as in a host that made one
 #include "standin_jvm.h"
 #include "standin_embedding.h"
@@ -106,6 +107,11 @@ extern "C" JNIEXPORT jint JNICALL JNI_GetCreatedJavaVMs(JavaVM** vms, jsize buff
     jint result = settingAsInt("STANDIN_JVM_GETCREATED_RESULT", JNI_OK);
     if (result != JNI_OK)
         return result;
+    if (settingAsInt("STANDIN_JVM_GETCREATED_NULL", 0) == 1) {
+        if (count)
+            *count = 1;
+        return JNI_OK;
+    }
     if (count)
         *count = standinVmCreated ? 1 : 0;
     if (standinVmCreated && vms && bufferLength > 0)

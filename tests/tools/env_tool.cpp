@@ -3,10 +3,11 @@
 //   "progArgs: " and an element, for each element; for every argument show:NAME, "NAME: " and the
 //   variable's value as both the process environment and the C runtime see it (or <absent>);
 //   "classPath: " and "libraryPath: " with the lists of this moment.
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
 #include "settings/env_file.h"
+#include "settings/prog_args.h"
+#include "settings/prog_names.h"
 #include "support/log.h"
 #include "support/strings.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     loadEnvFile();
     for (int i = 0; i < progArgs.count; i++)

@@ -7,10 +7,13 @@
 // Prints "created: jvmCreated=N", "second: same=N jvmCreated=N", "property <name>=<value>",
 // "maxMemory=<bytes>", and on stderr how long createJvm took.
 #include "jvm/create_jvm.h"
-#include "launcher/jvm_params.h"
-#include "launcher/launch_state.h"
+#include "jvm/jvm_options.h"
+#include "jvm/jvm_params.h"
 #include "platform/platform.h"
+#include "settings/prog_args.h"
+#include "settings/prog_names.h"
 #include "support/fatal_error.h"
+#include "support/log.h"
 #include "support/strings.h"
 
 #include <chrono>
@@ -49,8 +52,9 @@ void printMaxMemory(JNIEnv* env) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
-    noSplash = setting("JVM_HOST_SPLASH") == "1" ? 0 : 1;
+    setNoSplash(setting("JVM_HOST_SPLASH") == "1" ? 0 : 1);
 
     JvmParams params;
     clearJvmParams(&params);

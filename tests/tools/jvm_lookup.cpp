@@ -6,8 +6,10 @@
 // Prints "result <name>=found" or "result <name>=null" per lookup, then "result PATH=<value>"
 // and "result home=<JRE home the library was loaded from>".
 #include "jvm/jvm_library.h"
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
+#include "settings/prog_args.h"
+#include "settings/prog_names.h"
+#include "support/log.h"
 #include "support/strings.h"
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     if (char* path = platformGetEnv("LOOKUP_PATH")) {
         platformSetEnv("PATH", strcmp(path, "<unset>") == 0 ? nullptr : path);

@@ -2,7 +2,8 @@
 //   log:TEXT  lognull  string:LABEL=TEXT  int:N  int64:N  args  fatal:TEXT  fatalnull
 //   syserr:CODE (prints the system's text for the code, or <none>)
 // Every other argument is left alone, so options such as -doLog work as in the launcher.
-#include "launcher/launch_state.h"
+#include "settings/prog_args.h"
+#include "settings/prog_names.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
 #include "support/strings.h"
@@ -22,6 +23,7 @@ bool takes(const char* arg, const char* action, const char** rest) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setLogFileNameProvider(getLogFileName);
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     for (int i = 1; i < argc; i++) {
         const char* rest = nullptr;

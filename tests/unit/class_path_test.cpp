@@ -127,15 +127,20 @@ TEST(Discovery, LinkLoopsEndAndFollowOneLinkAChain) {
     tree.arg("-makeRelativePaths");
     // a_clp is lib itself: scanned once, the links inside it are not followed. b_clp/up_clp
     // leads back to lib: followed once from b_clp, not again from inside.
-    EXPECT_EQ(getClassPath(), expand("..|lib|a_clp|b_clp;..|lib|a_clp;..|lib|b_clp|up_clp|b_clp;"
-                                     "..|lib|b_clp|up_clp;..|lib|b_clp;..|lib;..|lib",
-                                     tree.baseDir));
+    const std::string expected = expand("..|lib|a_clp|b_clp;..|lib|a_clp;..|lib|b_clp|up_clp|b_clp;"
+                                        "..|lib|b_clp|up_clp;..|lib|b_clp;..|lib;..|lib",
+                                        tree.baseDir);
+    const std::string skipped = expand(
+        "appendPathEntries: link inside a linked directory not followed: ..|lib|a_clp|a_clp\n",
+        tree.baseDir);
+    // The skip is news only in a trace: without "-doLog" it is not logged.
+    EXPECT_EQ(getClassPath(), expected);
+    EXPECT_EQ(tree.log().find("appendPathEntries"), std::string::npos) << tree.log();
+    tree.arg("-doLog");
+    tree.arg("createJvm");
+    EXPECT_EQ(getClassPath(), expected);
     std::string log = tree.log();
-    EXPECT_NE(log.find(expand("appendPathEntries: link inside a linked directory not followed: "
-                              "..|lib|a_clp|a_clp\n",
-                              tree.baseDir)),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find(skipped), std::string::npos) << log;
 }
 
 struct EndsCase {

@@ -1,6 +1,6 @@
 #include "jvm/heap_size.h"
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
+#include "settings/prog_args.h"
 #include "settings/prog_names.h"
 #include "support/strings.h"
 

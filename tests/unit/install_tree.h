@@ -4,8 +4,8 @@
 // path options.
 #pragma once
 
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
+#include "settings/prog_args.h"
 #include "settings/prog_names.h"
 #include "support/strings.h"
 

@@ -1,7 +1,7 @@
 // The logging bridge before it reaches Java: the topic gate and its warnings.
 #include "jvm/java_log.h"
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
+#include "settings/prog_args.h"
 #include "settings/prog_names.h"
 #include "support/strings.h"
 

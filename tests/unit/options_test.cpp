@@ -1,6 +1,6 @@
-#include "launcher/launch_state.h"
 #include "platform/platform.h"
 #include "settings/options.h"
+#include "settings/prog_args.h"
 #include "support/strings.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +151,33 @@ INSTANTIATE_TEST_SUITE_P(
         TopicCase{{}, {{"DOLOG", "getJvmDllProc"}}, {"getJvmDllProc"}, {"createJvm"}},
         TopicCase{{}, {{"DOLOG", "yes"}}, {"createJvm", "logJLogger"}, {}},
         TopicCase{{"-doLog", "createJvm"}, {{"DOLOG", "true"}}, {"createJvm"}, {"logJLogger"}}));
+
+// Our own topics want their name; skipped class-path links want any trace at all.
+struct NamedTopicCase {
+    std::vector<const char*> args;
+    std::vector<std::pair<const char*, const char*>> env;
+    int loggingOn;
+    int splashNamed;
+};
+
+class NamedTopicTest : public ::testing::TestWithParam<NamedTopicCase>, protected OptionTestBase {
+  protected:
+    void TearDown() override { tearDownWorld(); }
+};
+
+TEST_P(NamedTopicTest, TellsAPlainDoLogFromANamedTopic) {
+    const NamedTopicCase& c = GetParam();
+    setUpWorld(c.args, c.env);
+    EXPECT_EQ(isLoggingOn(), c.loggingOn);
+    EXPECT_EQ(isLogTopicNamed("splashScreen"), c.splashNamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamedTopicTest,
+                         ::testing::Values(NamedTopicCase{{}, {}, 0, 0},
+                                           NamedTopicCase{{"-doLog"}, {}, 1, 0},
+                                           NamedTopicCase{{"-doLog", "yes"}, {}, 1, 0},
+                                           NamedTopicCase{{"-doLog", "SPLASHSCREEN"}, {}, 1, 1},
+                                           NamedTopicCase{{"-doLog", "createJvm"}, {}, 1, 0},
+                                           NamedTopicCase{{}, {{"DOLOG", "splashScreen"}}, 1, 1},
+                                           NamedTopicCase{{}, {{"DOLOG", ""}}, 0, 0}));
 } // namespace

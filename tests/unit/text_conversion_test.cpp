@@ -1,5 +1,6 @@
 // The 8-bit text of the process to UTF-16 and back, as arguments, paths and log lines reach
 // Java and exception texts come back.
+#include "jvm/java_text.h"
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -84,7 +85,38 @@ TEST(TextConversionTest, LoneSurrogateFromJavaBecomesReplacement) {
     EXPECT_EQ(fromUtf16(u"\xDE00"), "\xEF\xBF\xBD");
 }
 
+// A class name as JNI hands it over (modified UTF-8), shown to the user.
+struct ModifiedCase {
+    const char* name;
+    const char* chars;
+    const char* utf8;   // what Linux shows
+    const char* cp1252; // what Windows shows (code page 1252 under Wine)
+};
+
+class ModifiedUtf8Test : public testing::TestWithParam<ModifiedCase> {};
+
+TEST_P(ModifiedUtf8Test, BecomesTheProcessText) {
+    const ModifiedCase& c = GetParam();
+    char* text = modifiedUtf8ToText(c.chars);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, utf8Platform() ? c.utf8 : c.cp1252);
+    free(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModifiedUtf8Test,
+    testing::Values(ModifiedCase{"Ascii", "does/not/Exist", "does/not/Exist", "does/not/Exist"},
+                    ModifiedCase{"Latin", "\xC3\x86r\xC3\xB8", "\xC3\x86r\xC3\xB8", "\xC6r\xF8"},
+                    // Each surrogate of U+1D4B3 is a sequence of its own in modified UTF-8; code
+                    // page 1252 has neither.
+                    ModifiedCase{"AstralFromTwoSequences", "X\xED\xA0\xB5\xED\xB2\xB3",
+                                 "X\xF0\x9D\x92\xB3", "X??"},
+                    ModifiedCase{"StrayByte", "a\x80z", "a\xEF\xBF\xBDz", "a?z"},
+                    ModifiedCase{"CutAtEnd", "a\xE6\x97", "a\xEF\xBF\xBD\xEF\xBF\xBD", "a??"}),
+    [](const testing::TestParamInfo<ModifiedCase>& info) { return std::string(info.param.name); });
+
 TEST(TextConversionTest, NullTextGivesNull) {
+    EXPECT_EQ(modifiedUtf8ToText(nullptr), nullptr);
     size_t length = 7;
     EXPECT_EQ(platformTextToUtf16(nullptr, &length), nullptr);
     EXPECT_EQ(platformUtf16ToText(nullptr, 3), nullptr);

@@ -152,7 +152,6 @@ Pixmap makePixmap(Display* display, const BmpImage& image, const char** why) {
         *why = "not enough memory for the splash pixels";
         return 0;
     }
-    // The image keeps the pixels; both live as long as the process, like the bitmap.
     XImage* ximage = X->XCreateImage(display, visual, (unsigned)depth, ZPixmap, 0, pixels,
                                      (unsigned)image.width, (unsigned)image.height, 32, 0);
     if (!ximage) {
@@ -167,6 +166,10 @@ Pixmap makePixmap(Display* display, const BmpImage& image, const char** why) {
     X->XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, (unsigned)image.width,
                  (unsigned)image.height);
     X->XFreeGC(display, gc);
+    // The server holds the picture now: the client-side copy goes. The image record is
+    // opaque here; XFree releases it without the pixels, which are ours.
+    X->XFree(ximage);
+    free(pixels);
     return pixmap;
 }
 } // namespace
@@ -174,6 +177,14 @@ Pixmap makePixmap(Display* display, const BmpImage& image, const char** why) {
 PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* width,
                                    int32_t* height, const char** why) {
     (void)instance;
+    // Without a display no splash can show: the file is not even read. This (the UI) thread
+    // keeps the connection for the window.
+    if (!threadDisplay) {
+        threadDisplayTried = true;
+        threadDisplay = x11OpenDisplay(&X, why);
+        if (!threadDisplay)
+            return nullptr;
+    }
     FILE* file = fopen(path, "rb");
     if (!file) {
         *why = errno == ENOENT ? "no bitmap file" : "the bitmap file cannot be read";
@@ -224,6 +235,8 @@ PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitma
     Pixmap pixmap = makePixmap(display, bitmap->image, why);
     if (!pixmap)
         return nullptr;
+    // The window's background holds the picture: the decoded pixels are not needed again.
+    freeBmpImage(&bitmap->image);
     int screen = X->XDefaultScreen(display);
     Window window =
         X->XCreateSimpleWindow(display, rootOf(display), 0, 0, (unsigned)width, (unsigned)height, 0,

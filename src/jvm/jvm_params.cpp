@@ -1,8 +1,4 @@
-#include "launcher/launch_state.h"
-#include "launcher/jvm_params.h"
-
-StringList progArgs{};
-int noSplash = 1;
+#include "jvm/jvm_params.h"
 
 JvmParams* clearJvmParams(JvmParams* params) {
     if (params)

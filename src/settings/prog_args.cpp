@@ -1,0 +1,3 @@
+#include "settings/prog_args.h"
+
+StringList progArgs{};
