@@ -122,8 +122,11 @@ void addAotCacheOptions(const CdsFiles* files, const char* jreHome, StringList* 
     strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, option, (const char*)nullptr);
     strFree(&option);
     // The VM options of the training run, so that the cache matches the runs that use it.
-    strListAddAll(&exitCreateCommand.count, &exitCreateCommand.items, options->count,
-                  options->items);
+    // Not its logging, which would write to the user's log files a second time.
+    for (int i = 0; i < options->count; i++)
+        if (strncmp(options->items[i], "-Xlog", 5) != 0)
+            strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, options->items[i],
+                       (const char*)nullptr);
     strSet(&exitAotConfiguration, files->tempAotConfiguration);
     strSet(&exitCreateLog, files->tempAotLog);
     strFree(&java);
