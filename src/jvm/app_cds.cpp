@@ -216,6 +216,10 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
         trace("No java command for the AOT cache, using a dynamic archive instead", jreHome);
         useAot = 0;
     }
+    if (!useAot && !baseArchivesExist(jreHome, version)) {
+        trace("No archive: the runtime has no base CDS archive beside its JVM library", jreHome);
+        return;
+    }
     CdsFiles files;
     if (!openCdsFiles(&files, jreHome, archivedClassPath, useAot ? ".aot" : ".jsa"))
         return;

@@ -180,6 +180,28 @@ int javaCommandExists(const char* jreHome) {
     return exists;
 }
 
+int baseArchivesExist(const char* jreHome, int version) {
+    // In the JVM library's directory.
+    const char* rel = platformJvmLibraryRelPath;
+    const char* lastSeparator = strrchr(rel, platformDirSeparator);
+    const char* names[] = {"classes.jsa", version >= 15 ? "classes_nocoops.jsa" : nullptr};
+    char* path = nullptr;
+    int exist = 1;
+    for (const char* name : names) {
+        if (!name)
+            continue;
+        strSet(&path, jreHome);
+        strAppend(&path, rel);
+        if (path && lastSeparator)
+            path[strlen(path) - strlen(lastSeparator) + 1] = '\0';
+        strAppend(&path, name);
+        int isDir = 1;
+        exist = exist && path && platformGetFileInfo(path, nullptr, nullptr, &isDir) && !isDir;
+    }
+    strFree(&path);
+    return exist;
+}
+
 int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath, const char* kind) {
     memset(files, 0, sizeof *files);
     uint64_t hash = fnvOffset;

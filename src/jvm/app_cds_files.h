@@ -33,3 +33,7 @@ int archiveFileIsComplete(const char* path, uint32_t magic);
 // then renamed into place.
 int collectAotCache(const CdsFiles* files);
 int javaCommandExists(const char* jreHome);
+// The runtime's own base archives, without which the VM refuses to start when asked for a
+// dynamic archive: classes.jsa, and from Java 15 on classes_nocoops.jsa for heaps that use no
+// compressed references (a jlinked runtime has them only with --generate-cds-archive).
+int baseArchivesExist(const char* jreHome, int version);

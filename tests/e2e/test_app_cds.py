@@ -8,6 +8,7 @@ launcher chooses for each runtime version."""
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 import zipfile
@@ -250,6 +251,31 @@ class AppCdsTest(AppCdsCase):
                 self.assertIn("Demo: main returns", result.stdout, result)
 
 
+@unittest.skipUnless(RUNTIMES, "needs JDK 17 or 25 on Linux")
+class AppCdsPrivateRuntimeTest(AppCdsCase):
+    def test_a_jlinked_private_runtime(self):
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                private = self.install.path("lib", "java")
+                shutil.rmtree(private, ignore_errors=True)
+                # Without --generate-cds-archive: no base archive, which a dynamic archive needs.
+                subprocess.run([os.path.join(home, "bin", "jlink"), "--add-modules", "java.base",
+                                "--output", private], check=True, stdout=subprocess.DEVNULL)
+                result = self.run_app(private, "-useAppCds")
+                self.assertIn("Demo: main returns", result.stdout, result)
+                self.assertTrue(all(line.startswith("Demo: ")
+                                    for line in result.stdout.splitlines()), result)
+                self.assertEqual(result.stderr, "", result)
+                if java_version(home) >= 25:
+                    self.wait_until_made(private)
+                    self.assert_uses_archive(private)
+                else:
+                    self.run_app(private, "-useAppCds", "-doLog", "appCds")
+                    self.assertIn("No archive: the runtime has no base CDS archive beside its "
+                                  "JVM library: " + private, self.install.log())
+
+
 def write_plain_class(install, relpath):
     with zipfile.ZipFile(launch_apps.jar("fixtures/plain")) as z:
         install.write(relpath, z.read("fixture/Plain.class"), "wb")
@@ -314,10 +340,13 @@ class StandinAppCdsTest(harness.InstallTestCase):
         super().setUp()
         launch_apps.install_app(self.install)
 
-    def options_for(self, version, java_command=True):
+    def options_for(self, version, java_command=True, base_archives=True):
         home = harness.standin_home(self)
         with open(os.path.join(home, "release"), "w", encoding="ascii") as f:
             f.write('JAVA_VERSION="%s"\n' % version)
+        for name in ("classes.jsa", "classes_nocoops.jsa") if base_archives else ():
+            with open(os.path.join(home, "bin", "server", name), "wb"):
+                pass
         if java_command:
             with open(os.path.join(home, "bin", "java.exe"), "wb"):
                 pass
@@ -355,6 +384,13 @@ class StandinAppCdsTest(harness.InstallTestCase):
         options, result = self.options_for("25.0.3", java_command=False)
         self.assertIn("-XX:+AutoCreateSharedArchive", options)
         self.assertIn("No java command for the AOT cache", result.stdout)
+
+    def test_a_runtime_without_base_archives_gets_no_dynamic_archive(self):
+        for version in ("17.0.15", "21.0.1"):
+            with self.subTest(version):
+                options, result = self.options_for(version, base_archives=False)
+                self.assertEqual(options, [])
+                self.assertIn("No archive: the runtime has no base CDS archive", result.stdout)
 
 
 if __name__ == "__main__":
