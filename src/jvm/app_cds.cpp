@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 #include "settings/archivable_class_path.h"
 #include "settings/options.h"
-#include "settings/prog_names.h"
 #include "support/log.h"
 
 #include <cstdio>
