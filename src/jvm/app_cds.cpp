@@ -19,8 +19,8 @@ int archiveWanted = 0;
 char* archivedClassPath = nullptr;
 
 // What the process does at exit, once the VM has written its part.
-char* exitTempArchive = nullptr; // rename into exitFinalArchive when complete
-char* exitFinalArchive = nullptr;
+char* exitTempArchive = nullptr; // rename to <exitArchiveBase>.<size>.jsa when complete
+char* exitArchiveBase = nullptr;
 char* exitAotConfiguration = nullptr; // start exitCreateCommand when complete
 char* exitCreateLog = nullptr;
 StringList exitCreateCommand{};
@@ -57,16 +57,21 @@ const char* userSharingOption(const StringList* options) {
 }
 
 void finishAtExit() {
-    if (exitTempArchive && exitFinalArchive) {
+    if (exitTempArchive && exitArchiveBase) {
         // The VM has written the archive before the process ends, in DestroyJavaVM or in the
         // exit of System.exit.
+        uint64_t size = 0;
+        char* final = nullptr;
         if (archiveFileIsComplete(exitTempArchive, dynamicArchiveMagic) &&
-            platformRenameFile(exitTempArchive, exitFinalArchive)) {
-            trace("Archive created", exitFinalArchive);
+            platformGetFileInfo(exitTempArchive, &size, nullptr, nullptr))
+            final = sizedArchivePath(exitArchiveBase, size, ".jsa");
+        if (final && platformRenameFile(exitTempArchive, final)) {
+            trace("Archive created", final);
         } else {
             platformRemoveFile(exitTempArchive);
             trace("No archive written", exitTempArchive);
         }
+        strFree(&final);
     }
     if (exitAotConfiguration) {
         if (!archiveFileIsComplete(exitAotConfiguration, aotConfigurationMagic)) {
@@ -99,7 +104,7 @@ void finishAtExitOnce() {
 // JDK 25 and later: the ahead-of-time cache. The training run records a configuration in
 // this process; the cache is made from it by the runtime's java in the background, since the
 // JVM's own one-step form runs that java at exit with its output on the user's console.
-void addAotCacheOptions(const CdsFiles* files, const char* jreHome, StringList* options) {
+void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* options) {
     if (collectAotCache(files)) {
         trace("Using AOT cache", files->finalAot);
         addOption(options, "-XX:AOTCache=", files->finalAot);
@@ -150,7 +155,7 @@ void addDynamicArchiveOptions(const CdsFiles* files, StringList* options) {
         trace("Creating archive at exit", files->tempJsa);
         addOption(options, "-XX:ArchiveClassesAtExit=", files->tempJsa);
         strSet(&exitTempArchive, files->tempJsa);
-        strSet(&exitFinalArchive, files->finalJsa);
+        strSet(&exitArchiveBase, files->base);
         finishAtExitOnce();
     }
     addOption(options, "-Xshare:auto");
@@ -220,7 +225,9 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
         return;
     }
     CdsFiles files;
-    if (!openCdsFiles(&files, jreHome, archivedClassPath, useAot ? ".aot" : ".jsa"))
+    // From 19 on the VM names and checks its dynamic archive itself.
+    int sized = useAot || version < 19;
+    if (!openCdsFiles(&files, jreHome, archivedClassPath, useAot ? ".aot" : ".jsa", sized))
         return;
     if (useAot)
         addAotCacheOptions(&files, jreHome, options);

@@ -156,6 +156,46 @@ int fileHoldsText(const char* path, const char* text) {
     buffer[got] = '\0';
     return strstr(buffer, text) != nullptr;
 }
+
+int isDigits(const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++)
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+    return length > 0;
+}
+
+// <key>.<size><kind>: the size the archive had when it was put in place. A VM that maps a cut
+// dynamic archive can crash (JDK 17), so a file of another size is removed, as is one that
+// does not start with the magic.
+char* findSizedArchive(const CdsFiles* files, const char* kind, uint32_t magic) {
+    PlatformDirListing* listing = platformOpenDirListing(files->dir);
+    if (!listing)
+        return nullptr;
+    size_t keyLength = strlen(files->key);
+    size_t kindLength = strlen(kind);
+    char* found = nullptr;
+    char* path = nullptr;
+    while (const char* name = platformNextDirEntry(listing)) {
+        size_t length = strlen(name);
+        if (length <= keyLength + 1 + kindLength || strncmp(name, files->key, keyLength) != 0 ||
+            name[keyLength] != '.' || strcmp(name + length - kindLength, kind) != 0 ||
+            !isDigits(name + keyLength + 1, length - keyLength - 1 - kindLength))
+            continue;
+        joinPath(&path, files->dir, name);
+        uint64_t recorded = strtoull(name + keyLength + 1, nullptr, 10);
+        uint64_t size = 0;
+        if (!found && platformGetFileInfo(path, &size, nullptr, nullptr) && size == recorded &&
+            archiveFileIsComplete(path, magic)) {
+            strSet(&found, path);
+        } else {
+            platformRemoveFile(path);
+            trace("Removed a damaged archive", path);
+        }
+    }
+    strFree(&path);
+    platformCloseDirListing(listing);
+    return found;
+}
 } // namespace
 
 int archiveFileIsComplete(const char* path, uint32_t magic) {
@@ -202,7 +242,8 @@ int baseArchivesExist(const char* jreHome, int version) {
     return exist;
 }
 
-int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath, const char* kind) {
+int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath, const char* kind,
+                 int sized) {
     memset(files, 0, sizeof *files);
     uint64_t hash = fnvOffset;
     char* releaseFile = runtimeReleaseFile(jreHome);
@@ -239,6 +280,7 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath, co
 
     char middle[32];
     snprintf(middle, sizeof middle, ".%" PRIu32, platformGetProcessId());
+    joinPath(&files->base, files->dir, files->key);
     files->finalJsa = cacheFile(files, "", ".jsa", "");
     files->tempJsa = cacheFile(files, middle, ".jsa", ".tmp");
     files->finalAot = cacheFile(files, "", ".aot", "");
@@ -249,16 +291,18 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath, co
 
     removeOtherKeys(files);
     int isAot = strcmp(kind, ".aot") == 0;
-    const char* final = isAot ? files->finalAot : files->finalJsa;
+    char** final = isAot ? &files->finalAot : &files->finalJsa;
     uint32_t magic = isAot ? staticArchiveMagic : dynamicArchiveMagic;
-    uint64_t size = 0;
-    if (platformGetFileInfo(final, &size, nullptr, nullptr) &&
-        !archiveFileIsComplete(final, magic)) {
-        // Cut or foreign: made anew.
-        platformRemoveFile(final);
-        trace("Removed a damaged archive", final);
+    if (sized) {
+        strFree(final);
+        *final = findSizedArchive(files, kind, magic);
+    } else if (platformGetFileInfo(*final, nullptr, nullptr, nullptr) &&
+               !archiveFileIsComplete(*final, magic)) {
+        // Foreign: made anew.
+        platformRemoveFile(*final);
+        trace("Removed a damaged archive", *final);
     }
-    if (!archiveFileIsComplete(final, magic) && !canWriteIn(files)) {
+    if (!archiveFileIsComplete(*final, magic) && !canWriteIn(files)) {
         trace("No archive: cannot write in the cache directory", files->dir);
         closeCdsFiles(files);
         return 0;
@@ -266,20 +310,25 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath, co
     return 1;
 }
 
+char* sizedArchivePath(const char* base, uint64_t size, const char* kind) {
+    char middle[32];
+    snprintf(middle, sizeof middle, ".%" PRIu64, size);
+    char* path = nullptr;
+    strSet(&path, base);
+    strAppend(&path, middle);
+    return strAppend(&path, kind);
+}
+
 void closeCdsFiles(CdsFiles* files) {
-    char** fields[] = {&files->dir,
-                       &files->key,
-                       &files->finalJsa,
-                       &files->tempJsa,
-                       &files->finalAot,
-                       &files->tempAot,
-                       &files->tempAotConfiguration,
-                       &files->tempAotLog};
+    char** fields[] = {
+        &files->base,      &files->dir,      &files->key,     &files->finalJsa,
+        &files->tempJsa,   &files->finalAot, &files->tempAot, &files->tempAotConfiguration,
+        &files->tempAotLog};
     for (char** field : fields)
         strFree(field);
 }
 
-int collectAotCache(const CdsFiles* files) {
+int collectAotCache(CdsFiles* files) {
     if (archiveFileIsComplete(files->finalAot, staticArchiveMagic))
         return 1;
     // <key>.<pid>.aot.log beside <key>.<pid>.aot.tmp, from a creation started at exit.
@@ -305,10 +354,16 @@ int collectAotCache(const CdsFiles* files) {
         strSet(&configuration, log);
         configuration[strlen(configuration) - 8] = '\0';
         strAppend(&configuration, ".aotconf.tmp");
+        uint64_t size = 0;
         if (!collected && archiveFileIsComplete(temp, staticArchiveMagic) &&
-            platformRenameFile(temp, files->finalAot)) {
-            collected = 1;
-            trace("AOT cache created", files->finalAot);
+            platformGetFileInfo(temp, &size, nullptr, nullptr)) {
+            char* final = sizedArchivePath(files->base, size, ".aot");
+            if (final && platformRenameFile(temp, final)) {
+                collected = 1;
+                strSet(&files->finalAot, final);
+                trace("AOT cache created", final);
+            }
+            strFree(&final);
         }
         platformRemoveFile(temp);
         platformRemoveFile(log);

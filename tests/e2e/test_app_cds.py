@@ -139,25 +139,36 @@ class AppCdsTest(AppCdsCase):
                 self.assertFalse([n for n in self.cache_files() if n.startswith(first_key)])
 
     def test_a_damaged_archive_is_ignored_quietly_and_made_anew(self):
+        # A cut archive crashes JDK 17's VM: the launcher must not hand it over.
         for home in RUNTIMES:
-            with self.subTest(home):
-                shutil.rmtree(self.cache, ignore_errors=True)
-                self.run_app(home, "-useAppCds", "-doLog", "appCds")
-                key = self.key()
-                self.wait_until_made(home)
-                kind = ".aot" if java_version(home) >= 25 else ".jsa"
-                final = os.path.join(self.cds_dir, key + kind)
-                if os.path.exists(final):
+            kind = ".aot" if java_version(home) >= 25 else ".jsa"
+            for damage in ("cut", "overwritten"):
+                with self.subTest(home=home, damage=damage):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    self.run_app(home, "-useAppCds")
+                    self.wait_until_made(home)
+                    self.assert_uses_archive(home)
+                    pattern = re.escape(self.key()) + r"\.(\d+)" + re.escape(kind) + "$"
+                    [name] = [n for n in self.cache_files() if re.match(pattern, n)]
+                    self.assertEqual(int(re.match(pattern, name).group(1)),
+                                     os.path.getsize(os.path.join(self.cds_dir, name)))
+                    final = os.path.join(self.cds_dir, name)
                     os.chmod(final, 0o644)
-                with open(final, "wb") as f:
-                    f.write(b"not an archive\n" * 4096)
-                result = self.run_app(home, "-useAppCds")
-                self.assertIn("Demo: main returns", result.stdout, result)
-                self.assertTrue(all(line.startswith("Demo: ")
-                                    for line in result.stdout.splitlines()), result)
-                self.assertEqual(result.stderr, "", result)
-                self.wait_until_made(home)
-                self.assert_uses_archive(home)
+                    with open(final, "rb") as f:
+                        data = f.read()
+                    if damage == "cut":
+                        data = data[:len(data) // 2]
+                    else:
+                        data = (b"not an archive\n" * len(data))[:len(data)]
+                    with open(final, "wb") as f:
+                        f.write(data)
+                    result = self.run_app(home, "-useAppCds", "-doLog", "appCds")
+                    self.assertEqual(result.code, 0, result)
+                    self.assertIn("Demo: main returns", result.stdout, result)
+                    self.assert_quiet(result)
+                    self.assertIn("Removed a damaged archive: " + final, self.install.log())
+                    self.wait_until_made(home)
+                    self.assert_uses_archive(home)
 
     def test_two_launches_at_once_both_succeed(self):
         for home in RUNTIMES:
