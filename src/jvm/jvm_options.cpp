@@ -1,5 +1,6 @@
 #include "jvm/jvm_options.h"
 
+#include "jvm/app_cds.h"
 #include "jvm/heap_size.h"
 #include "jvm/runtime_release.h"
 #include "settings/class_path.h"
@@ -113,9 +114,12 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
 
     *xmxIndex = lastIndexWithPrefix(options, "-Xmx");
     *xmsIndex = lastIndexWithPrefix(options, "-Xms");
-    appendPathOption(options, "-Djava.class.path=", getClassPath());
+    char* classPath = appCdsClassPath(getClassPath());
+    appendPathOption(options, "-Djava.class.path=", classPath);
+    strFree(&classPath);
     appendPathOption(options, "-Djava.library.path=", getLibraryPath());
     if (noSplash)
         strListAdd(&options->count, &options->items, "-Xrs", (const char*)nullptr);
     sizeJvmHeap(options, xmxIndex, xmsIndex);
+    addAppCdsOptions(jreHome, options);
 }

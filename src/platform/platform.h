@@ -178,3 +178,29 @@ extern const char* const platformTargetName;
 // argv and waits for it. Its standard output and error, together, go to a malloc'd text in
 // *output when output is not null. Returns the exit code, or -1 when it could not be started.
 int platformRunProcess(const char* const* argv, char** output);
+
+// ---------------------------------------------------------------------------------------------
+// Per-user cache files and background processes (the LOCALAPPDATA variable,
+// CreateDirectoryA, GetFileAttributesExA, MoveFileExA, DeleteFileA, CreateProcessA)
+// ---------------------------------------------------------------------------------------------
+
+// Below a JRE home: "\bin\java.exe" or "/bin/java".
+extern const char* const platformJavaCommandRelPath;
+// The per-user cache root as a malloc'd path: %LOCALAPPDATA% on Windows, $XDG_CACHE_HOME
+// (when absolute) else $HOME/.cache on Linux; null when the environment names none.
+char* platformGetUserCacheDir();
+// CreateDirectoryA: 1 when the directory was made or is there already.
+int platformMakeDir(const char* path);
+// GetFileAttributesExA: 1 when the path exists, with its size, last write time (seconds since
+// 1970) and whether it is a directory.
+int platformGetFileInfo(const char* path, uint64_t* size, int64_t* modified, int* isDir);
+// MoveFileExA(MOVEFILE_REPLACE_EXISTING): 1 on success; readers of the old file keep it.
+int platformRenameFile(const char* from, const char* to);
+// DeleteFileA: 1 on success.
+int platformRemoveFile(const char* path);
+// GetCurrentProcessId.
+uint32_t platformGetProcessId();
+// CreateProcessA of argv[0] with the arguments, detached from the console (no window), its
+// output and errors appended to outputPath and no input; it outlives the launcher. 1 when
+// it started.
+int platformStartBackgroundProcess(char* const* argv, const char* outputPath);

@@ -1,0 +1,239 @@
+#include "jvm/app_cds.h"
+
+#include "jvm/app_cds_files.h"
+#include "jvm/runtime_release.h"
+#include "platform/platform.h"
+#include "settings/archivable_class_path.h"
+#include "settings/options.h"
+#include "support/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char* const topic = "appCds";
+
+// Set by appCdsClassPath: the option is on and the class path can be archived.
+int archiveWanted = 0;
+char* archivedClassPath = nullptr;
+
+// What the process does at exit, once the VM has written its part.
+char* exitTempArchive = nullptr; // rename to <exitArchiveBase>.<size>.jsa when complete
+char* exitArchiveBase = nullptr;
+char* exitAotConfiguration = nullptr; // start exitCreateCommand when complete
+char* exitCreateLog = nullptr;
+StringList exitCreateCommand{};
+
+void trace(const char* label, const char* text) {
+    if (isLogEnabled(topic))
+        logString(label, text);
+}
+
+void addOption(StringList* options, const char* name, const char* value = nullptr) {
+    char* option = nullptr;
+    strSet(&option, name);
+    if (value)
+        strAppend(&option, value);
+    if (option)
+        strListAdd(&options->count, &options->items, option, (const char*)nullptr);
+    strFree(&option);
+}
+
+// The user's own sharing options win: the launcher adds none beside them.
+const char* userSharingOption(const StringList* options) {
+    static const char* const prefixes[] = {"-Xshare",
+                                           "-XX:SharedArchiveFile",
+                                           "-XX:ArchiveClassesAtExit",
+                                           "-XX:+AutoCreateSharedArchive",
+                                           "-XX:AOT",
+                                           "-XX:SharedClassListFile",
+                                           "-XX:DumpLoadedClassList"};
+    for (int i = 0; i < options->count; i++)
+        for (const char* prefix : prefixes)
+            if (options->items[i] && strncmp(options->items[i], prefix, strlen(prefix)) == 0)
+                return options->items[i];
+    return nullptr;
+}
+
+void finishAtExit() {
+    if (exitTempArchive && exitArchiveBase) {
+        // The VM has written the archive before the process ends, in DestroyJavaVM or in the
+        // exit of System.exit.
+        uint64_t size = 0;
+        char* final = nullptr;
+        if (archiveFileIsComplete(exitTempArchive, dynamicArchiveMagic) &&
+            platformGetFileInfo(exitTempArchive, &size, nullptr, nullptr))
+            final = sizedArchivePath(exitArchiveBase, size, ".jsa");
+        if (final && platformRenameFile(exitTempArchive, final)) {
+            trace("Archive created", final);
+        } else {
+            platformRemoveFile(exitTempArchive);
+            trace("No archive written", exitTempArchive);
+        }
+        strFree(&final);
+    }
+    if (exitAotConfiguration) {
+        if (!archiveFileIsComplete(exitAotConfiguration, aotConfigurationMagic)) {
+            platformRemoveFile(exitAotConfiguration);
+            trace("No AOT configuration recorded", exitAotConfiguration);
+            return;
+        }
+        // The process's argument vector ends with a null.
+        char** argv = (char**)calloc((size_t)exitCreateCommand.count + 1, sizeof(char*));
+        if (argv) {
+            for (int i = 0; i < exitCreateCommand.count; i++)
+                argv[i] = exitCreateCommand.items[i];
+        }
+        if (argv && platformStartBackgroundProcess(argv, exitCreateLog)) {
+            trace("Creating the AOT cache in the background, output in", exitCreateLog);
+        } else {
+            platformRemoveFile(exitAotConfiguration);
+            trace("Cannot start the AOT cache's creation", exitCreateCommand.items[0]);
+        }
+        free(argv);
+    }
+}
+
+void finishAtExitOnce() {
+    static int registered = 0;
+    if (!registered)
+        registered = atexit(finishAtExit) == 0;
+}
+
+// JDK 25 and later: the ahead-of-time cache. The training run records a configuration in
+// this process; the cache is made from it by the runtime's java in the background, since the
+// JVM's own one-step form runs that java at exit with its output on the user's console.
+void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* options) {
+    if (collectAotCache(files)) {
+        trace("Using AOT cache", files->finalAot);
+        addOption(options, "-XX:AOTCache=", files->finalAot);
+        addOption(options, "-Xlog:aot*=off,cds*=off");
+        return;
+    }
+    char* java = nullptr;
+    strSet(&java, jreHome);
+    strAppend(&java, platformJavaCommandRelPath);
+    strListFree(&exitCreateCommand.count, &exitCreateCommand.items);
+    strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, java, "-XX:AOTMode=create",
+               (const char*)nullptr);
+    char* option = nullptr;
+    strSet(&option, "-XX:AOTConfiguration=");
+    strAppend(&option, files->tempAotConfiguration);
+    strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, option, (const char*)nullptr);
+    strSet(&option, "-XX:AOTCache=");
+    strAppend(&option, files->tempAot);
+    strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, option, (const char*)nullptr);
+    strFree(&option);
+    // The VM options of the training run, so that the cache matches the runs that use it.
+    // Not its logging, which would write to the user's log files a second time.
+    for (int i = 0; i < options->count; i++)
+        if (strncmp(options->items[i], "-Xlog", 5) != 0)
+            strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, options->items[i],
+                       (const char*)nullptr);
+    strSet(&exitAotConfiguration, files->tempAotConfiguration);
+    strSet(&exitCreateLog, files->tempAotLog);
+    strFree(&java);
+    finishAtExitOnce();
+
+    trace("Recording AOT configuration", files->tempAotConfiguration);
+    addOption(options, "-XX:AOTMode=record");
+    addOption(options, "-XX:AOTConfiguration=", files->tempAotConfiguration);
+    addOption(options, "-Xlog:aot*=off,cds*=off");
+    // The record run prints its result on the VM's own output, which no -Xlog setting quiets.
+    addOption(options, "-XX:+UnlockDiagnosticVMOptions");
+    addOption(options, "-XX:-DisplayVMOutput");
+}
+
+// JDK 13 to 18: the dynamic archive is written at exit under a temporary name, renamed into
+// place once the VM has finished it.
+void addDynamicArchiveOptions(const CdsFiles* files, StringList* options) {
+    if (archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic)) {
+        trace("Using archive", files->finalJsa);
+        addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
+    } else {
+        trace("Creating archive at exit", files->tempJsa);
+        addOption(options, "-XX:ArchiveClassesAtExit=", files->tempJsa);
+        strSet(&exitTempArchive, files->tempJsa);
+        strSet(&exitArchiveBase, files->base);
+        finishAtExitOnce();
+    }
+    addOption(options, "-Xshare:auto");
+    addOption(options, "-Xlog:cds*=off");
+}
+
+// JDK 19 to 24: the VM keeps the archive itself, rebuilding one that does not fit.
+void addAutoArchiveOptions(const CdsFiles* files, StringList* options) {
+    trace(archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic) ? "Using archive"
+                                                                      : "Creating archive at exit",
+          files->finalJsa);
+    addOption(options, "-XX:+AutoCreateSharedArchive");
+    addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
+    addOption(options, "-Xshare:auto");
+    addOption(options, "-Xlog:cds*=off");
+}
+} // namespace
+
+char* appCdsClassPath(const char* classPath) {
+    archiveWanted = 0;
+    strFree(&archivedClassPath);
+    char* copy = nullptr;
+    if (!hasOption("-useAppCds")) {
+        strSet(&copy, classPath);
+        return copy;
+    }
+    char* blocking = nullptr;
+    char* archivable = archivableClassPath(classPath, &blocking);
+    if (!archivable) {
+        // Leaving the directory out would hide its files from the application.
+        trace("No archive: the class path holds a directory with files to load", blocking);
+        strFree(&blocking);
+        strSet(&copy, classPath);
+        return copy;
+    }
+    archiveWanted = 1;
+    strSet(&archivedClassPath, archivable);
+    trace("Class path for the archive", archivable);
+    return archivable;
+}
+
+void addAppCdsOptions(const char* jreHome, StringList* options) {
+    if (!archiveWanted || !options)
+        return;
+    archiveWanted = 0;
+    if (const char* given = userSharingOption(options)) {
+        trace("No archive: the JVM options hold", given);
+        return;
+    }
+    int version = runtimeJavaVersion(jreHome);
+    if (version < 13) {
+        char* releaseFile = runtimeReleaseFile(jreHome);
+        trace(version == 0 ? "No archive: no JAVA_VERSION in"
+                           : "No archive: dynamic archives need Java 13 or later, see",
+              releaseFile);
+        strFree(&releaseFile);
+        return;
+    }
+    int useAot = version >= 25;
+    if (useAot && !javaCommandExists(jreHome)) {
+        // A runtime linked without its commands: the dynamic archive needs none.
+        trace("No java command for the AOT cache, using a dynamic archive instead", jreHome);
+        useAot = 0;
+    }
+    if (!useAot && !baseArchivesExist(jreHome, version)) {
+        trace("No archive: the runtime has no base CDS archive beside its JVM library", jreHome);
+        return;
+    }
+    CdsFiles files;
+    // From 19 on the VM names and checks its dynamic archive itself.
+    int sized = useAot || version < 19;
+    if (!openCdsFiles(&files, jreHome, archivedClassPath, useAot ? ".aot" : ".jsa", sized))
+        return;
+    if (useAot)
+        addAotCacheOptions(&files, jreHome, options);
+    else if (version >= 19)
+        addAutoArchiveOptions(&files, options);
+    else
+        addDynamicArchiveOptions(&files, options);
+    closeCdsFiles(&files);
+}

@@ -1,0 +1,12 @@
+// "-useAppCds": an application class-data archive per application and runtime, kept in the
+// user's cache. Off, the option list stays exactly as it is without the feature.
+#pragma once
+
+#include "support/strings.h"
+
+// The class path the VM gets: with the option on and an archivable class path, that path
+// (and the archive is on); otherwise a copy of classPath. A new dynamic string.
+char* appCdsClassPath(const char* classPath);
+// Appends the archive's options for the runtime at jreHome to the finished list, when the
+// archive is on; finishes a temporary archive or starts the cache's creation at exit.
+void addAppCdsOptions(const char* jreHome, StringList* options);

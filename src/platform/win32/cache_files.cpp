@@ -1,0 +1,129 @@
+// Per-user cache files and background processes on Windows.
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <windows.h>
+
+const char* const platformJavaCommandRelPath = "\\bin\\java.exe";
+
+namespace {
+// One argument as the C runtime's command-line parser reads it back.
+void appendQuoted(std::string* line, const char* arg) {
+    if (!line->empty())
+        *line += ' ';
+    if (*arg && !strpbrk(arg, " \t\n\v\"")) {
+        *line += arg;
+        return;
+    }
+    *line += '"';
+    size_t backslashes = 0;
+    for (const char* p = arg;; p++) {
+        if (*p == '\\') {
+            backslashes++;
+            continue;
+        }
+        if (*p == '\0') {
+            line->append(backslashes * 2, '\\');
+            break;
+        }
+        if (*p == '"')
+            line->append(backslashes * 2 + 1, '\\');
+        else
+            line->append(backslashes, '\\');
+        *line += *p;
+        backslashes = 0;
+    }
+    *line += '"';
+}
+} // namespace
+
+char* platformGetUserCacheDir() {
+    char* dir = platformGetEnv("LOCALAPPDATA");
+    if (dir && !*dir) {
+        free(dir);
+        return nullptr;
+    }
+    return dir;
+}
+
+int platformMakeDir(const char* path) {
+    if (!path || !*path)
+        return 0;
+    if (CreateDirectoryA(path, nullptr))
+        return 1;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int platformGetFileInfo(const char* path, uint64_t* size, int64_t* modified, int* isDir) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return 0;
+    if (size)
+        *size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    if (modified) {
+        uint64_t ticks = ((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) |
+                         data.ftLastWriteTime.dwLowDateTime;
+        // 100 ns ticks since 1601 to seconds since 1970.
+        *modified = (int64_t)(ticks / 10000000ULL) - 11644473600LL;
+    }
+    if (isDir)
+        *isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    return 1;
+}
+
+int platformRenameFile(const char* from, const char* to) {
+    if (!from || !to)
+        return 0;
+    // The JVM makes its archives read-only, which MoveFileExA will not replace.
+    SetFileAttributesA(to, FILE_ATTRIBUTE_NORMAL);
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+int platformRemoveFile(const char* path) {
+    if (!path)
+        return 0;
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path) != 0;
+}
+
+uint32_t platformGetProcessId() {
+    return (uint32_t)GetCurrentProcessId();
+}
+
+int platformStartBackgroundProcess(char* const* argv, const char* outputPath) {
+    if (!argv || !argv[0] || !outputPath)
+        return 0;
+    std::string line;
+    for (char* const* arg = argv; *arg; arg++)
+        appendQuoted(&line, *arg);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE output = CreateFileA(outputPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE)
+        return 0;
+    HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION process;
+    std::string mutableLine = line;
+    BOOL started = CreateProcessA(argv[0], &mutableLine[0], nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                                  &startup, &process);
+    CloseHandle(output);
+    if (input != INVALID_HANDLE_VALUE)
+        CloseHandle(input);
+    if (!started)
+        return 0;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 1;
+}
