@@ -17,12 +17,16 @@
 
 #include "../common/fuzz_support.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+// Every name is looked up against every argument: a few dozen of each are plenty.
+const size_t maxLines = 24;
+
 const char* const launcherOptions[] = {
     "-doLog",
     "-useArchJreRootDir",
@@ -38,15 +42,17 @@ const char* const launcherOptions[] = {
     "-",
 };
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c + 32);
-    return text;
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i]))
+            return false;
+    return true;
 }
 
 bool meansPresent(const std::string& value) {
-    return lower(value) == "true" || lower(value) == "yes";
+    return sameIgnoringCase(value, "true") || sameIgnoringCase(value, "yes");
 }
 
 struct Lookup {
@@ -57,7 +63,7 @@ struct Lookup {
 
 Lookup modelFindArg(const std::vector<std::string>& args, const std::string& name) {
     for (size_t i = 0; i < args.size(); i++) {
-        if (lower(args[i]) != lower(name))
+        if (!sameIgnoringCase(args[i], name))
             continue;
         if (i + 1 < args.size())
             return {true, true, args[i + 1]};
@@ -121,7 +127,7 @@ void checkName(const std::vector<std::string>& args, const std::string& name) {
 
     // The name as a log topic.
     Lookup doLog = modelGetOption(args, "-doLog");
-    bool logged = doLog.found && (!doLog.hasValue || lower(doLog.value) == lower(name));
+    bool logged = doLog.found && (!doLog.hasValue || sameIgnoringCase(doLog.value, name));
     check(isLogEnabled(name.c_str()) == (int)logged, "isLogEnabled", name);
 }
 } // namespace
@@ -137,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (line.empty() && section < 2)
             section++;
-        else
+        else if (sections[section].size() < maxLines)
             sections[section].push_back(line);
         line.clear();
     }
