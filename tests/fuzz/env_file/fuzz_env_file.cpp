@@ -5,7 +5,8 @@
 // fields cut at their bound; "set" replaces, "add" puts the value in front with the list
 // separator (';' for EXTEND_COMMAND_LINE) unless the variable is empty or missing.
 //
-// An input starting with 'R' is repeated past the text's bound, to reach the cut.
+// An input starting with 'R' and a byte n is put after a long comment line, so that the text's
+// bound falls n bytes into it.
 #include "settings/env_file.h"
 #include "settings/env_file_reader.h"
 
@@ -72,11 +73,11 @@ void modelApply(const std::string& text, FuzzEnv& env) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string file((const char*)data, size);
-    if (size > 1 && data[0] == 'R') {
-        std::string unit = file.substr(1);
-        file.clear();
-        while (file.size() <= (size_t)envFileTextSize)
-            file += unit;
+    if (size > 2 && data[0] == 'R') {
+        // A comment line long enough to put the text's bound data[1] bytes into the rest.
+        std::string rest = file.substr(2);
+        size_t into = data[1] % (rest.size() + 1);
+        file = "#" + std::string(envFileTextSize - 4 - into, '-') + "\n" + rest;
     }
     const std::string path = fuzzScratchDir() + "/input.env";
     if (!fuzzWriteFile(path, file.data(), file.size()))
