@@ -84,6 +84,11 @@ void fuzzEnvForget(const char* name) {
     envState().current.erase(name);
 }
 
+void fuzzEnvPreset(const char* name, const char* value) {
+    envState().start[name] = value;
+    envState().current[name] = value;
+}
+
 const std::string& fuzzScratchDir() {
     // Never destroyed: the exit handler that removes the directory needs its name.
     static const std::string* dir = [] {

@@ -15,6 +15,8 @@ const FuzzEnv& fuzzEnv();
 void fuzzEnvReset();
 // Leaves names out of the starting environment, so that a caller's settings cannot steer a run.
 void fuzzEnvForget(const char* name);
+// Puts a variable into the starting environment.
+void fuzzEnvPreset(const char* name, const char* value);
 
 // A scratch directory of this process (on tmpfs when there is one), removed at exit. It holds
 // bin/, and progBaseName names bin/Fuzz there, so that the core's log lands in the scratch

@@ -71,6 +71,15 @@ void modelApply(const std::string& text, FuzzEnv& env) {
 }
 } // namespace
 
+// Variables for the statements to meet: an empty one (an "add" gives the value alone) and
+// a list.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzEnvPreset("FUZZ_EMPTY", "");
+    fuzzEnvPreset("FUZZ_LIST", "one:two");
+    fuzzEnvForget("EXTEND_COMMAND_LINE");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string file((const char*)data, size);
     if (size > 2 && data[0] == 'R') {
