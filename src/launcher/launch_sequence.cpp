@@ -5,11 +5,14 @@
 #include "launcher/launch_state.h"
 #include "launcher/splash_screen.h"
 #include "settings/env_file.h"
+#include "settings/options.h"
+#include "support/fatal_error.h"
 
 int launcherMain(int argc, char** argv, void* instance, int showCommand) {
     strListAddAll(&progArgs.count, &progArgs.items, argc, argv);
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
     loadEnvFile();
+    setFatalErrorLogged(hasOption("-doLog"));
 
     // The splash path: the launcher thread runs the application while this thread keeps the
     // splash window's messages going, until the application or the launcher thread ends it.

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -14,14 +15,77 @@ namespace {
 std::recursive_mutex logMutex;
 bool logOpened = false;    // the first open of a run empties the file, later ones append
 StringList pendingLines{}; // lines logged before the base name was known
+// Set once the file beside the executable could not be opened: the per-user file instead.
+char* userLogPath = nullptr;
+bool userLogTried = false;
+// The file last written, for a line written where nothing may be allocated.
+char lastLogPath[4096] = "";
 
 void writeLine(FILE* out, const char* text) {
     fputs(text, out);
     fputc('\n', out);
 }
-} // namespace
 
-void logMessage(const char* message) {
+// The application's name: the base name's last path element.
+const char* nameOf(const char* baseName) {
+    const char* name = baseName;
+    for (const char* p = baseName; *p; p++)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
+// A directory the user cannot write (an installation for all users) would lose the trace: the
+// log then goes to the per-user state directory, and the console says where.
+FILE* openUserLog(const char* baseName, const char* mode, const char* binPath) {
+    if (!userLogTried) {
+        userLogTried = true;
+        char* dir = platformGetUserStateDir(nameOf(baseName));
+        if (dir) {
+            strAppend(&userLogPath, dir);
+            const char separator[2] = {platformDirSeparator, '\0'};
+            strAppend(&userLogPath, separator);
+            strAppend(&userLogPath, nameOf(baseName));
+            strAppend(&userLogPath, ".log.txt");
+            free(dir);
+        }
+        FILE* file = userLogPath ? fopen(userLogPath, "w") : nullptr;
+        if (!file) {
+            strFree(&userLogPath);
+            return nullptr;
+        }
+        char* line = nullptr;
+        strAppend(&line, "Log file: ");
+        strAppend(&line, userLogPath);
+        strAppend(&line, " (cannot write ");
+        strAppend(&line, binPath);
+        strAppend(&line, ")");
+        writeLine(stdout, line ? line : userLogPath);
+        strFree(&line);
+        return file;
+    }
+    return userLogPath ? fopen(userLogPath, mode) : nullptr;
+}
+
+FILE* openLog(const char* baseName) {
+    char* path = nullptr;
+    strAppend(&path, baseName);
+    strAppend(&path, ".log.txt");
+    const char* mode = logOpened ? "a" : "w";
+    logOpened = true;
+    FILE* file = nullptr;
+    if (path && !userLogPath)
+        file = fopen(path, mode);
+    if (!file && path)
+        file = openUserLog(baseName, mode, path);
+    const char* opened = !file ? nullptr : userLogPath ? userLogPath : path;
+    if (opened && strlen(opened) < sizeof lastLogPath)
+        memcpy(lastLogPath, opened, strlen(opened) + 1);
+    strFree(&path);
+    return file;
+}
+
+void writeMessage(const char* message, bool toConsole) {
     if (!message)
         message = "null pointer";
     // Recursive: the base name's own first log entry is written from inside this call.
@@ -29,26 +93,44 @@ void logMessage(const char* message) {
     const char* baseName = progBaseName ? progBaseName : getProgBaseName();
     if (!baseName) {
         strListAdd(&pendingLines.count, &pendingLines.items, message, (const char*)nullptr);
-        writeLine(stdout, message);
-        fflush(stdout);
+        if (toConsole) {
+            writeLine(stdout, message);
+            fflush(stdout);
+        }
         return;
     }
-    char* path = nullptr;
-    strAppend(&path, baseName);
-    strAppend(&path, ".log.txt");
-    const char* mode = logOpened ? "a" : "w";
-    logOpened = true;
-    FILE* file = path ? fopen(path, mode) : nullptr;
-    strFree(&path);
-    if (!file)
-        return;
-    for (int i = 0; i < pendingLines.count && pendingLines.items; i++)
+    FILE* file = openLog(baseName);
+    // Without a file the pending lines have nowhere to go: kept, they would only grow.
+    for (int i = 0; file && i < pendingLines.count && pendingLines.items; i++)
         writeLine(file, pendingLines.items[i]);
     strListFree(&pendingLines.count, &pendingLines.items);
-    writeLine(stdout, message);
+    // The console keeps the trace even when no file can be written.
+    if (toConsole) {
+        writeLine(stdout, message);
+        fflush(stdout);
+    }
+    if (file) {
+        writeLine(file, message);
+        fclose(file);
+    }
+}
+} // namespace
+
+void logMessage(const char* message) {
+    writeMessage(message, true);
+}
+
+void logMessageToFile(const char* message) {
+    writeMessage(message, false);
+}
+
+void logLineWithoutAllocation(const char* message) {
+    if (!message)
+        return;
+    fputs(message, stdout);
+    fputc('\n', stdout);
     fflush(stdout);
-    writeLine(file, message);
-    fclose(file);
+    platformAppendLine(lastLogPath, message);
 }
 
 void logString(const char* label, const char* text) {
