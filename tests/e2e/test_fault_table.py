@@ -174,9 +174,10 @@ ROWS = [
     ("System.exit(3)", LINUX, args("exit:3"), 3, None, ["Demo: exiting with 3"], []),
     ("non-daemon thread", LINUX, args("thread:300"), 0, None, ["Demo: worker done"], []),
     ("no runtime", BOTH, no_runtime, EXIT_FATAL, NO_LIBRARY, [], []),
-    ("JVM library of text", BOTH, library("text"), EXIT_FATAL, None, [], []),
-    ("JVM library of zero bytes", BOTH, library("empty"), EXIT_FATAL, None, [], []),
-    ("JVM library for another machine", BOTH, library("machine"), EXIT_FATAL, None, [], []),
+    ("JVM library of text", BOTH, library("text"), EXIT_FATAL, None, [NO_LIBRARY], []),
+    ("JVM library of zero bytes", BOTH, library("empty"), EXIT_FATAL, None, [NO_LIBRARY], []),
+    ("JVM library for another machine", BOTH, library("machine"), EXIT_FATAL, None,
+     [NO_LIBRARY], []),
     ("non-ASCII path under LANG=C", LINUX, c_locale, 0, None, [STARTED], []),
     ("-Xms2g -Xmx1g", LINUX, args("-Xms2g", "-Xmx1g"), EXIT_FATAL, None,
      ["Cannot start JVM:\nError occurred during initialization of VM\nInitial heap size set to "
