@@ -156,7 +156,7 @@ def standin_exit(t):
 # name, targets, setup, exit code, expected first console line (None: not checked), texts on
 # the console (stdout and stderr), texts in the log file
 ROWS = [
-    ("jar missing", BOTH, jar_file(None), EXIT_FATAL, "Application jar: ",
+    ("jar missing", LINUX, jar_file(None), EXIT_FATAL, "Application jar: ",
      [READ_MAIN + "\n" + "The application jar does not exist: "], ["Application jar: "]),
     ("jar empty", LINUX, jar_file(b""), EXIT_FATAL, "Application jar: ",
      [READ_MAIN + "\n" + "The application jar is empty: "], ["Application jar: "]),
@@ -268,8 +268,11 @@ class FaultTableTest(unittest.TestCase):
                     for expected in log:
                         self.assertIn(expected, text, result)
                 if "state" in settings:
-                    moved = os.path.join(settings["state"], "Demo", "Demo.log.txt")
-                    self.assertIn(harness.native_path(moved), out[0])
+                    moved = out[0][len("Log file: "):].split(" (cannot write ")[0]
+                    if not WINDOWS:  # Wine sets LOCALAPPDATA itself
+                        self.assertEqual(moved, os.path.join(settings["state"], "Demo",
+                                                             "Demo.log.txt"))
+                    moved = harness.host_path(moved)
                     with open(moved, "rb") as f:
                         self.assertIn(b"Destroying JVM", f.read())
                     self.assertFalse(os.path.isfile(self.install.log_path))

@@ -5,6 +5,8 @@ import os
 import shutil
 import tempfile
 
+import unittest
+
 import harness
 from harness import EXIT_FATAL, WINDOWS
 
@@ -96,12 +98,18 @@ class LogTest(harness.InstallTestCase):
         lines = r.stdout.splitlines()
         self.assertEqual(lines[1:], ["kept", "also kept"], r)
         self.assertTrue(lines[0].startswith("Log file: "), r)
-        moved = os.path.join(state, "Tool", "Tool.log.txt")
-        self.assertIn(harness.native_path(moved), lines[0])
+        moved = lines[0][len("Log file: "):].split(" (cannot write ")[0]
+        # Wine sets LOCALAPPDATA itself, inside its prefix.
+        if not harness.WINDOWS:
+            self.assertEqual(moved, os.path.join(state, "Tool", "Tool.log.txt"))
+        self.assertTrue(moved.endswith(harness.SEP.join(["", "Tool", "Tool.log.txt"])), r)
+        moved = harness.host_path(moved)
+        self.addCleanup(os.remove, moved)
         with open(moved, encoding="utf-8") as f:
             self.assertEqual(f.read().replace("\r\n", "\n"), "kept\nalso kept\n")
         self.assertTrue(os.path.isdir(self.install.log_path))
 
+    @unittest.skipIf(harness.WINDOWS, "Wine sets LOCALAPPDATA itself")
     def test_no_log_file_anywhere_still_prints_the_console_lines(self):
         os.mkdir(self.install.log_path)
         blocked = self.install.write("state", "a file where the directory should be")
