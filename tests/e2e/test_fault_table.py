@@ -195,6 +195,10 @@ ROWS = [
     ("JVM exits during creation", "windows", standin_exit, EXIT_FATAL, None,
      ["Cannot start JVM:\nError occurred during initialization of VM\nCould not reserve enough "
       "space for heap"], ["Could not reserve enough space for heap"]),
+    ("JVM aborts after creation", LINUX,
+     args("-doLog", "createJvm", "-XX:+UnlockDiagnosticVMOptions",
+          "-XX:AbortVMOnException=java.lang.IllegalStateException", "throw:Boom"),
+     -6, None, ["\nJVM aborted\n", "A fatal error has been detected"], ["\nJVM aborted\n"]),
     ("-Xmx1q", LINUX, args("-Xmx1q"), EXIT_FATAL, None,
      ["Cannot start JVM. Error -6: JNI_EINVAL (invalid arguments)"],
      ["JVM output: Invalid maximum heap size: -Xmx1q"]),
@@ -244,6 +248,24 @@ class FaultTableTest(unittest.TestCase):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
                               user=settings.get("user"))
         return harness.Result(proc), settings
+
+    @unittest.skipIf(WINDOWS, "needs the real Java runtimes")
+    def test_jvm_refusals_on_every_runtime(self):
+        refusals = [row for row in ROWS if row[0] in
+                    ("-Xms2g -Xmx1g", "--add-modules=no.such.module", "-Xss1k")]
+        for home in launch_apps.runtimes():
+            for name, _, setup, code, _, console, log in refusals:
+                with self.subTest(name, home=home):
+                    def with_home(t, setup=setup, home=home):
+                        settings = setup(t)
+                        settings.setdefault("env", {})["USEJREHOMEDIR"] = home
+                        return settings
+                    result, _ = self.run_row(with_home)
+                    self.assertEqual(result.code, code, result)
+                    self.assertNotIn(STARTED, result.stdout, result)
+                    for text in console[-1:] + log:
+                        self.assertIn(text, result.stdout + result.stderr, result)
+                        self.assertIn(text, self.install.log(), result)
 
     def test_fault_table(self):
         lines = []
