@@ -267,6 +267,40 @@ class FaultTableTest(unittest.TestCase):
                         self.assertIn(text, result.stdout + result.stderr, result)
                         self.assertIn(text, self.install.log(), result)
 
+    def test_with_logging_on_the_reason_is_the_logs_last_line(self):
+        cases = [("no runtime", no_runtime, NO_LIBRARY + "\n")]
+        if WINDOWS:
+            cases.append(("JVM exits during creation", standin_exit,
+                          "Cannot start JVM:\nError occurred during initialization of VM\n"
+                          "Could not reserve enough space for heap\n"))
+        else:
+            cases += [
+                ("jar missing", jar_file(None),
+                 READ_MAIN + "\nThe application jar does not exist: %s\n"),
+                ("-Xms2g -Xmx1g", args("-Xms2g", "-Xmx1g"),
+                 "JVM arguments:\n-Xms2g\n-Xmx1g\n-Djava.class.path=*\nCannot start JVM:\n"
+                 "Error occurred during initialization of VM\nInitial heap size set to a larger "
+                 "value than the maximum heap size\n")]
+        for name, setup, ending in cases:
+            with self.subTest(name):
+                def logging(t, setup=setup):
+                    settings = setup(t)
+                    settings["args"] = ["-doLog"] + settings.get("args", [])
+                    return settings
+                result, _ = self.run_row(logging)
+                self.assertEqual(result.code, EXIT_FATAL, result)
+                log = self.install.log()
+                if "%s" in ending:
+                    ending = ending % os.path.join(self.install.bin, "..", "lib", "Demo.jar")
+                if "*" in ending:
+                    head, tail = ending.split("*")
+                    self.assertIn(head, log)
+                    self.assertTrue(log.endswith(tail), log)
+                else:
+                    self.assertTrue(log.endswith(ending), log)
+                # Printed once on the console, after the trace.
+                self.assertTrue(result.stdout.endswith(ending.split("*")[-1]), result)
+
     def test_fault_table(self):
         lines = []
         for name, targets, setup, code, first, console, log in ROWS:
