@@ -329,6 +329,7 @@ class FaultTableTest(unittest.TestCase):
                         self.assertEqual(moved, os.path.join(settings["state"], "Demo",
                                                              "Demo.log.txt"))
                     moved = harness.host_path(moved)
+                    self.addCleanup(os.remove, moved)
                     with open(moved, "rb") as f:
                         self.assertIn(b"Destroying JVM", f.read())
                     self.assertFalse(os.path.isfile(self.install.log_path))
