@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
-#include "support/strings.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -77,9 +76,9 @@ void reportCreationFailure(const char* otherwise) {
     if (copying.exchange(false))
         platformEndOutputCopy();
     const char* kept = keptText();
-    char* message = nullptr;
-    strAppend(&message, "Cannot start JVM:\n");
-    strAppend(&message, *kept ? kept : otherwise);
+    // Composed without allocating; showing and logging it is up to the callback and the log.
+    static char message[sizeof output + 64];
+    snprintf(message, sizeof message, "Cannot start JVM:\n%s", *kept ? kept : otherwise);
     // With logging on, fatalError writes the message as the log's last line.
     if (!(creationErrorCallback == fatalError && isFatalErrorLogged()))
         logMessage(message);
@@ -87,7 +86,6 @@ void reportCreationFailure(const char* otherwise) {
     logJvmOptions(creationOptionCount, creationOptions);
     if (creationErrorCallback)
         creationErrorCallback(message);
-    strFree(&message);
 }
 
 void JNICALL exitHook(jint code) {
