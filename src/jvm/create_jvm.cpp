@@ -1,9 +1,11 @@
 #include "jvm/create_jvm.h"
 
 #include "jvm/jni_errors.h"
+#include "jvm/jvm_hooks.h"
 #include "jvm/jvm_library.h"
 #include "jvm/jvm_options.h"
 #include "settings/options.h"
+#include "support/fatal_error.h"
 #include "support/log.h"
 #include "support/strings.h"
 
@@ -30,9 +32,12 @@ void formatJniFailure(char* message, jint code) {
              jniErrorName(code), jniErrorText(code));
 }
 
-// Logged whatever the topics, with the options the VM was given, if any.
-void logJniFailure(const char* message, int optionCount, const JavaVMOption* options) {
-    logMessage(message);
+// Logged whatever the topics, with the options the VM was given, if any. With logging on,
+// fatalError writes the message itself, as the log's last line.
+void logJniFailure(const char* message, int optionCount, const JavaVMOption* options,
+                   JvmErrorCallback errorCallback) {
+    if (!(errorCallback == fatalError && isFatalErrorLogged()))
+        logMessage(message);
     if (options) {
         logMessage("JVM arguments:");
         logJvmOptions(optionCount, options);
@@ -42,7 +47,7 @@ void logJniFailure(const char* message, int optionCount, const JavaVMOption* opt
 void reportJniFailure(jint code, JvmErrorCallback errorCallback) {
     char message[messageSize];
     formatJniFailure(message, code);
-    logJniFailure(message, 0, nullptr);
+    logJniFailure(message, 0, nullptr, errorCallback);
     if (errorCallback)
         errorCallback(message);
 }
@@ -88,30 +93,37 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     int xmsIndex = -1;
     assembleJvmOptions(params->argc, params->argv, getLoadedJreHome(), &optionList, &xmxIndex,
                        &xmsIndex);
-    JavaVMOption* options = (JavaVMOption*)calloc(
-        optionList.count > 0 ? (size_t)optionList.count : 1, sizeof(JavaVMOption));
-    if (!options) {
+    // The hooks come first, so that they catch what the VM says about any option.
+    JavaVMOption* allOptions =
+        (JavaVMOption*)calloc((size_t)optionList.count + jvmHookCount, sizeof(JavaVMOption));
+    if (!allOptions) {
         strListFree(&optionList.count, &optionList.items);
         reportJniFailure(JNI_ENOMEM, errorCallback);
         return nullptr;
     }
+    fillJvmHookOptions(allOptions);
+    JavaVMOption* options = allOptions + jvmHookCount;
     for (int i = 0; i < optionList.count; i++) {
         options[i].optionString = optionList.items[i];
         options[i].extraInfo = nullptr;
     }
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_4;
-    args.nOptions = optionList.count;
-    args.options = options;
+    args.nOptions = optionList.count + jvmHookCount;
+    args.options = allOptions;
     args.ignoreUnrecognized = JNI_TRUE;
 
     if (isLogEnabled("createJvm")) {
         logMessage("Trying to create JVM, arguments:");
         logJvmOptions(optionList.count, options);
     }
+    if (platformCoerceCtypeLocale() && isLogEnabled("createJvm"))
+        logMessage("LC_CTYPE set to C.UTF-8: the C locale would garble non-ASCII paths");
     vm = nullptr;
     void* env = nullptr;
+    beginJvmCreation(errorCallback, optionList.count, options);
     result = createJavaVM(&vm, &env, &args);
+    endJvmCreation();
     if (result >= 0) {
         params->jvmCreated = 1;
         params->jvm = vm;
@@ -121,10 +133,13 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     char message[messageSize];
     if (result < 0) {
         formatJniFailure(message, result);
-        logJniFailure(message, optionList.count, options);
+        const char* said = jvmCreationOutput();
+        if (*said)
+            logString("JVM output", said);
+        logJniFailure(message, optionList.count, options, errorCallback);
     }
     // The VM keeps copies of what it needs from its options.
-    free(options);
+    free(allOptions);
     strListFree(&optionList.count, &optionList.items);
     // Last: fatalError does not return.
     if (result < 0 && errorCallback)

@@ -49,6 +49,21 @@ char* getExceptionText(JNIEnv* env, jthrowable throwable) {
     fatalError(message);
 }
 
+// JarHelper's words for why the jar gave no Main-Class (a missing, empty or broken jar, no
+// manifest, no Main-Class), or null from a helper too old to say.
+char* getMainClassProblem(JNIEnv* env, jclass helper, jstring jarPath) {
+    jmethodID method = env->GetStaticMethodID(helper, "getMainClassProblem",
+                                              "(Ljava/lang/String;)Ljava/lang/String;");
+    jstring problem = nullptr;
+    if (method)
+        problem = (jstring)env->CallStaticObjectMethod(helper, method, jarPath);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        problem = nullptr;
+    }
+    return javaStringToText(env, problem);
+}
+
 void logToJava(const char* level, const char* msg, const JvmParams* params) {
     logJLogger(level, msg, *params);
 }
@@ -81,8 +96,18 @@ char* getMainClassName(JNIEnv* env) {
         env->ExceptionClear();
         name = nullptr;
     }
-    if (!name)
-        jarFailure("Cannot read Main-Class from Manifest");
+    if (!name) {
+        // One text for several causes: the next line says which.
+        char* message = nullptr;
+        strAppend(&message, "Cannot read Main-Class from Manifest");
+        char* problem = getMainClassProblem(env, helper, jarPath);
+        if (problem) {
+            strAppend(&message, "\n");
+            strAppend(&message, problem);
+            free(problem);
+        }
+        jarFailure(message ? message : "Cannot read Main-Class from Manifest");
+    }
     // Modified UTF-8 is what FindClass takes, so the name stays in that form.
     const char* chars = env->GetStringUTFChars(name, nullptr);
     if (!chars)

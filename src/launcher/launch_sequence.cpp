@@ -5,8 +5,10 @@
 #include "jvm/runner.h"
 #include "launcher/splash_screen.h"
 #include "settings/env_file.h"
+#include "settings/options.h"
 #include "settings/prog_args.h"
 #include "settings/prog_names.h"
+#include "support/fatal_error.h"
 #include "support/log.h"
 
 int noSplash = 1;
@@ -15,6 +17,7 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
     setLogFileNameProvider(getLogFileName);
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
     prepareLauncherEnvironment(argc, argv);
+    setFatalErrorLogged(hasOption("-doLog"));
 
     // The splash path: the launcher thread runs the application while this thread keeps the
     // splash window's messages going, until the application or the launcher thread ends it.

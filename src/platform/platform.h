@@ -41,6 +41,28 @@ void platformShowErrorBox(const char* text);
 [[noreturn]] void platformExitProcess(int code);
 
 // ---------------------------------------------------------------------------------------------
+// Per-user files and the locale
+// ---------------------------------------------------------------------------------------------
+
+// The application's per-user state directory, created when missing: %LOCALAPPDATA%\<name> on
+// Windows, $XDG_STATE_HOME/<name> (else ~/.local/state/<name>) on Linux. A malloc'd path, or
+// null when there is none or it cannot be created.
+char* platformGetUserStateDir(const char* name);
+// Appends the text and a line break (CR LF on Windows) to an existing file, without allocating
+// (CreateFileA with FILE_APPEND_DATA, WriteFile). Returns 1 on success.
+int platformAppendLine(const char* path, const char* text);
+// Linux: when the C library's character-type locale that the environment selects is "C" or
+// "POSIX" (and LC_ALL does not force it), sets LC_CTYPE to C.UTF-8 where the system has it, so
+// that the JVM decodes non-ASCII paths as UTF-8. Returns 1 when it did. Windows: does nothing.
+int platformCoerceCtypeLocale();
+// Linux: until platformEndOutputCopy, whatever the process writes to its standard output and
+// error (the JVM's Java code writes there directly) still reaches them and is handed to sink as
+// well, from other threads. Returns 1 when the copy runs. Windows: does nothing, returns 0.
+int platformStartOutputCopy(void (*sink)(const char* text, size_t length));
+// Puts both streams back and returns once everything written before has reached sink.
+void platformEndOutputCopy();
+
+// ---------------------------------------------------------------------------------------------
 // Directory listings (FindFirstFileA / FindNextFileA / FindClose)
 // ---------------------------------------------------------------------------------------------
 
@@ -83,7 +105,8 @@ struct PlatformMemoryStatus {
 };
 void platformGetMemoryStatus(PlatformMemoryStatus* status);
 // HeapCreate(0, 1000, maxSize) followed at once by HeapDestroy: 1 when a heap of that maximum
-// size could be reserved.
+// size could be reserved. Linux reserves address space for the size plus what a JVM reserves
+// beside its heap (class space, code cache, metaspace, thread stacks), about 2.5 GiB.
 int platformProbeHeap(uint64_t maxSize);
 
 // ---------------------------------------------------------------------------------------------

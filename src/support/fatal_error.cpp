@@ -1,11 +1,28 @@
 #include "support/fatal_error.h"
 
 #include "platform/platform.h"
+#include "support/log.h"
 
+#include <atomic>
 #include <cstdio>
+
+namespace {
+std::atomic<int> logged{0};
+} // namespace
+
+void setFatalErrorLogged(int on) {
+    logged = on ? 1 : 0;
+}
+
+int isFatalErrorLogged() {
+    return logged;
+}
 
 void fatalError(const char* message) {
     if (message) {
+        // A log sent in by a user must say why the run failed.
+        if (logged)
+            logMessageToFile(message);
         platformShowErrorBox(message);
         fputs(message, stdout);
         fputc('\n', stdout);

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -16,18 +17,82 @@ bool logOpened = false;    // the first open of a run empties the file, later on
 StringList pendingLines{}; // lines logged before the file name was known
 // Atomic: every embedding entry point sets it, from whichever thread the host calls on.
 std::atomic<LogFileNameProvider> logFileNameProvider{nullptr};
+// Set once the file beside the executable could not be opened: the per-user file instead.
+char* userLogPath = nullptr;
+bool userLogTried = false;
+// The file last written, for a line written where nothing may be allocated.
+char lastLogPath[4096] = "";
 
 void writeLine(FILE* out, const char* text) {
     fputs(text, out);
     fputc('\n', out);
 }
-} // namespace
 
-void setLogFileNameProvider(LogFileNameProvider provider) {
-    logFileNameProvider = provider;
+// The application's name: the log file's last path element without ".log.txt".
+char* appNameOf(const char* logPath) {
+    const char* name = logPath;
+    for (const char* p = logPath; *p; p++)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    char* result = nullptr;
+    if (strSet(&result, name)) {
+        size_t n = strlen(result);
+        const char suffix[] = ".log.txt";
+        if (n > sizeof suffix - 1 && strcmp(result + n - (sizeof suffix - 1), suffix) == 0)
+            result[n - (sizeof suffix - 1)] = '\0';
+    }
+    return result;
 }
 
-void logMessage(const char* message) {
+// A directory the user cannot write (an installation for all users) would lose the trace: the
+// log then goes to the per-user state directory, and the console says where.
+FILE* openUserLog(const char* binPath, const char* mode) {
+    if (!userLogTried) {
+        userLogTried = true;
+        char* name = appNameOf(binPath);
+        char* dir = name ? platformGetUserStateDir(name) : nullptr;
+        if (dir) {
+            strAppend(&userLogPath, dir);
+            const char separator[2] = {platformDirSeparator, '\0'};
+            strAppend(&userLogPath, separator);
+            strAppend(&userLogPath, name);
+            strAppend(&userLogPath, ".log.txt");
+            free(dir);
+        }
+        strFree(&name);
+        FILE* file = userLogPath ? fopen(userLogPath, "w") : nullptr;
+        if (!file) {
+            strFree(&userLogPath);
+            return nullptr;
+        }
+        char* line = nullptr;
+        strAppend(&line, "Log file: ");
+        strAppend(&line, userLogPath);
+        strAppend(&line, " (cannot write ");
+        strAppend(&line, binPath);
+        strAppend(&line, ")");
+        writeLine(stdout, line ? line : userLogPath);
+        strFree(&line);
+        return file;
+    }
+    return userLogPath ? fopen(userLogPath, mode) : nullptr;
+}
+
+FILE* openLog(const char* path) {
+    const char* mode = logOpened ? "a" : "w";
+    logOpened = true;
+    FILE* file = nullptr;
+    if (!userLogPath)
+        file = fopen(path, mode);
+    if (!file)
+        file = openUserLog(path, mode);
+    const char* opened = !file ? nullptr : userLogPath ? userLogPath : path;
+    if (opened && strlen(opened) < sizeof lastLogPath)
+        memcpy(lastLogPath, opened, strlen(opened) + 1);
+    return file;
+}
+
+void writeMessage(const char* message, bool toConsole) {
     if (!message)
         message = "null pointer";
     // Recursive: the provider may log its own first entry from inside this call.
@@ -36,22 +101,48 @@ void logMessage(const char* message) {
     const char* path = provider ? provider() : nullptr;
     if (!path) {
         strListAdd(&pendingLines.count, &pendingLines.items, message, (const char*)nullptr);
-        writeLine(stdout, message);
-        fflush(stdout);
+        if (toConsole) {
+            writeLine(stdout, message);
+            fflush(stdout);
+        }
         return;
     }
-    const char* mode = logOpened ? "a" : "w";
-    logOpened = true;
-    FILE* file = fopen(path, mode);
-    if (!file)
-        return;
-    for (int i = 0; i < pendingLines.count && pendingLines.items; i++)
+    FILE* file = openLog(path);
+    // Without a file the pending lines have nowhere to go: kept, they would only grow.
+    for (int i = 0; file && i < pendingLines.count && pendingLines.items; i++)
         writeLine(file, pendingLines.items[i]);
     strListFree(&pendingLines.count, &pendingLines.items);
-    writeLine(stdout, message);
+    // The console keeps the trace even when no file can be written.
+    if (toConsole) {
+        writeLine(stdout, message);
+        fflush(stdout);
+    }
+    if (file) {
+        writeLine(file, message);
+        fclose(file);
+    }
+}
+} // namespace
+
+void setLogFileNameProvider(LogFileNameProvider provider) {
+    logFileNameProvider = provider;
+}
+
+void logMessage(const char* message) {
+    writeMessage(message, true);
+}
+
+void logMessageToFile(const char* message) {
+    writeMessage(message, false);
+}
+
+void logLineWithoutAllocation(const char* message) {
+    if (!message)
+        return;
+    fputs(message, stdout);
+    fputc('\n', stdout);
     fflush(stdout);
-    writeLine(file, message);
-    fclose(file);
+    platformAppendLine(lastLogPath, message);
 }
 
 void logString(const char* label, const char* text) {

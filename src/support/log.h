@@ -14,6 +14,10 @@ typedef const char* (*LogFileNameProvider)();
 void setLogFileNameProvider(LogFileNameProvider provider);
 
 void logMessage(const char* message);
+// The message as one line of the log file only, not the console.
+void logMessageToFile(const char* message);
+// For the abort path: the console and the file last written, nothing allocated, no lock taken.
+void logLineWithoutAllocation(const char* message);
 void logString(const char* label, const char* text);
 void logInt(const char* label, int32_t value);
 void logInt64(const char* label, int64_t value);

@@ -36,6 +36,15 @@ def native_path(path):
     return os.path.abspath(path)
 
 
+def host_path(path):
+    """A path the program printed, as a host path: C:\\ lies in Wine's prefix, Z:\\ is /."""
+    if not WINDOWS:
+        return path
+    prefix = CONFIG["wine_display_file"][:-len(".display")]
+    drive, rest = path[:2].upper(), path[2:].replace("\\", "/")
+    return os.path.join(prefix, "drive_c") + rest if drive == "C:" else rest
+
+
 class Install:
     """A temporary installation tree: root/bin/<Name><exe> and whatever a test adds."""
 

@@ -9,6 +9,7 @@ import time
 import unittest
 
 import harness
+import launch_apps
 from harness import EXIT_FATAL, WINDOWS
 
 ARTEFACTS = os.path.join(harness.CONFIG["build_dir"], "artefacts")
@@ -53,6 +54,29 @@ class ErrorDialogTest(harness.InstallTestCase):
             r = harness.finish(proc, 60)
         self.assertEqual(r.code, EXIT_FATAL, r)
         self.assertEqual(r.stdout, "first line\nsecond line\n")
+
+    def test_a_jvm_that_refuses_to_start_shows_its_reason(self):
+        install = harness.Install("Demo")
+        self.addCleanup(install.cleanup)
+        launch_apps.install_app(install)
+        with harness.started(install.exe, ["-Xms2g", "-Xmx1g"],
+                             extra_env=launch_apps.runtime_env()) as proc:
+            dialog = wait_for_window("^Error$")
+            self.assertTrue(dialog, "no Error dialog appeared")
+            button = wait_for_window("^OK$")
+            time.sleep(0.3)
+            os.makedirs(ARTEFACTS, exist_ok=True)
+            subprocess.run(["xwd", "-root", "-silent", "-out",
+                            os.path.join(ARTEFACTS, "jvm_refusal_dialog.xwd")], check=True,
+                           timeout=60)
+            self.assertIsNone(proc.poll())
+            subprocess.run(["xdotool", "mousemove", "--window", button[0], "20", "10",
+                            "click", "1"], check=True, timeout=30)
+            r = harness.finish(proc, 60)
+        self.assertEqual(r.code, EXIT_FATAL, r)
+        self.assertTrue(r.stdout.endswith(
+            "Cannot start JVM:\nError occurred during initialization of VM\nInitial heap size "
+            "set to a larger value than the maximum heap size\n"), r)
 
     def test_without_a_display_only_the_console_line(self):
         r = harness.run(self.install.exe, ["fatal:no display here"], unset=["DISPLAY"])

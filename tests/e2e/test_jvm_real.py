@@ -104,29 +104,32 @@ class RealJvmTest(harness.InstallTestCase):
 @unittest.skipIf(SANITIZED, "the sanitizer's shadow memory does not fit under ulimit -v")
 class HeapTestUnderLimitTest(harness.InstallTestCase):
     program = harness.tool("jvm_host")
-    LIMIT_KIB = 4500000
+    # What the JVMs here reserve beside the heap, measured: about 2 to 2.5 GiB.
+    BESIDE_HEAP = 2560 * 2**20
 
     def test_heap_test_finds_what_fits_under_the_limit(self):
-        # The VM needs about 2 GB beside its heap (class space, code cache, thread stacks):
-        # that is what -reserveExtraJvmMem is for. Few malloc arenas keep that steady.
-        script = 'ulimit -v %d && exec "$0" "$@"' % self.LIMIT_KIB
-        for home in RUNTIMES:
-            with self.subTest(home):
-                result = harness.run("sh", ["-c", script, self.install.exe, "-useMaxMemJvm",
-                                            "-reserveExtraJvmMem", "2500M", "-doLog",
-                                            "createJvm"], cwd=self.install.root,
-                                     extra_env={"USEJREHOMEDIR": home, "MALLOC_ARENA_MAX": "2",
-                                                "JVM_HOST_PROPERTIES": "java.version"},
-                                     unset=["DOLOG", "USEMAXMEMJVM", "JAVA_TOOL_OPTIONS"])
-                self.assertIn("created: jvmCreated=1", result.stdout, result)
-                self.assertIn("Heaptest failed for size [MB]", result.stdout, result)
-                xmx = int(re.search(r"^Resulting -Xmx parameter: -Xmx(\d+)$", result.stdout,
-                                    re.M).group(1))
-                self.assertLess(xmx, self.LIMIT_KIB * 1024)
-                self.assertGreater(xmx, 10 * 2**20)
-                max_memory = int(re.search(r"^maxMemory=(\d+)$", result.stdout, re.M).group(1))
-                # The VM rounds its heap up to its own alignment (G1: the region size).
-                self.assertLessEqual(max_memory, xmx + 32 * 2**20)
+        # The default reserve: the Linux probe counts class space, code cache and the rest.
+        for limit_kib in (4000000, 8000000):
+            script = 'ulimit -v %d && exec "$0" "$@"' % limit_kib
+            for home in RUNTIMES:
+                with self.subTest(home=home, limit=limit_kib):
+                    result = harness.run("sh", ["-c", script, self.install.exe, "-useMaxMemJvm",
+                                                "-doLog", "createJvm"], cwd=self.install.root,
+                                         extra_env={"USEJREHOMEDIR": home,
+                                                    "JVM_HOST_PROPERTIES": "java.version"},
+                                         unset=["DOLOG", "USEMAXMEMJVM", "JAVA_TOOL_OPTIONS",
+                                                "MALLOC_ARENA_MAX", "RESERVEEXTRAJVMMEM"])
+                    self.assertIn("created: jvmCreated=1", result.stdout, result)
+                    self.assertIn("Heaptest failed for size [MB]", result.stdout, result)
+                    xmx = int(re.search(r"^Resulting -Xmx parameter: -Xmx(\d+)$",
+                                        result.stdout, re.M).group(1))
+                    allowed = limit_kib * 1024 - self.BESIDE_HEAP
+                    self.assertLess(xmx, allowed)
+                    max_memory = int(re.search(r"^maxMemory=(\d+)$", result.stdout,
+                                               re.M).group(1))
+                    self.assertGreaterEqual(max_memory, allowed // 2, result)
+                    # The VM rounds its heap up to its own alignment (G1: the region size).
+                    self.assertLessEqual(max_memory, xmx + 32 * 2**20)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@ import os
 import shutil
 import tempfile
 
+import unittest
+
 import harness
 from harness import EXIT_FATAL, WINDOWS
 
@@ -85,14 +87,36 @@ class LogTest(harness.InstallTestCase):
                                  % (harness.native_path(install.exe),
                                     harness.native_path(os.path.join(install.bin, "Tool"))))
 
-    def test_unwritable_log_directory_loses_the_line_silently(self):
+    def test_unwritable_log_file_keeps_the_console_and_moves_to_the_user_state_dir(self):
         # Tests run as root, who writes anywhere: a directory in the log file's place cannot
         # be opened as a file, whoever asks.
         os.mkdir(self.install.log_path)
-        r = self.install.run("log:lost", "log:also lost")
+        state = self.install.mkdir("state")
+        r = self.install.run("log:kept", "log:also kept",
+                             extra_env={"XDG_STATE_HOME": state, "LOCALAPPDATA": state})
         self.assertEqual(r.code, 0, r)
-        self.assertEqual(r.stdout, "")
+        lines = r.stdout.splitlines()
+        self.assertEqual(lines[1:], ["kept", "also kept"], r)
+        self.assertTrue(lines[0].startswith("Log file: "), r)
+        moved = lines[0][len("Log file: "):].split(" (cannot write ")[0]
+        # Wine sets LOCALAPPDATA itself, inside its prefix.
+        if not harness.WINDOWS:
+            self.assertEqual(moved, os.path.join(state, "Tool", "Tool.log.txt"))
+        self.assertTrue(moved.endswith(harness.SEP.join(["", "Tool", "Tool.log.txt"])), r)
+        moved = harness.host_path(moved)
+        self.addCleanup(os.remove, moved)
+        with open(moved, encoding="utf-8") as f:
+            self.assertEqual(f.read().replace("\r\n", "\n"), "kept\nalso kept\n")
         self.assertTrue(os.path.isdir(self.install.log_path))
+
+    @unittest.skipIf(harness.WINDOWS, "Wine sets LOCALAPPDATA itself")
+    def test_no_log_file_anywhere_still_prints_the_console_lines(self):
+        os.mkdir(self.install.log_path)
+        blocked = self.install.write("state", "a file where the directory should be")
+        r = self.install.run("log:kept", extra_env={"XDG_STATE_HOME": blocked,
+                                                   "LOCALAPPDATA": blocked})
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(r.stdout, "kept\n")
 
 
 class FatalErrorTest(harness.InstallTestCase):

@@ -7,13 +7,19 @@
 //   STANDIN_JVM_GETCREATED_RESULT  the code JNI_GetCreatedJavaVMs returns (default 0)
 //   STANDIN_JVM_GETCREATED_NULL    "1": JNI_GetCreatedJavaVMs reports one VM but no pointer
 //   STANDIN_JVM_EXISTING           "1": a VM exists from the start, as in a host that made one
+//   STANDIN_JVM_EXIT_IN_CREATE     a text: JNI_CreateJavaVM prints it through the "vfprintf"
+//                                  hook and then ends the process through the "exit" hook with
+//                                  status 1, as a real VM does when it refuses to start
+// The hook options ("vfprintf", "exit", "abort") are taken as the JVM takes them, not listed.
 #include "standin_jvm.h"
 #include "standin_embedding.h"
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 JavaVM standinVm;
 JNIEnv standinEnv;
@@ -68,6 +74,41 @@ void setUp() {
         standinVmCreated = 1;
 }
 
+typedef jint(JNICALL* VfprintfHook)(FILE* stream, const char* format, va_list args);
+typedef void(JNICALL* ExitHook)(jint code);
+
+int isHook(const JavaVMOption& option) {
+    const char* name = option.optionString;
+    return name && (!strcmp(name, "vfprintf") || !strcmp(name, "exit") || !strcmp(name, "abort"));
+}
+
+void* findHook(const JavaVMInitArgs* args, const char* name) {
+    for (jint i = 0; i < args->nOptions; i++)
+        if (args->options[i].optionString && !strcmp(args->options[i].optionString, name))
+            return args->options[i].extraInfo;
+    return nullptr;
+}
+
+void printThroughHook(VfprintfHook hook, FILE* stream, const char* format, ...) {
+    va_list list;
+    va_start(list, format);
+    if (hook)
+        hook(stream, format, list);
+    else
+        vfprintf(stream, format, list);
+    va_end(list);
+}
+
+// What a VM that cannot start does: its reason on stderr, then the process ends with 1.
+void exitDuringCreation(const JavaVMInitArgs* args, const char* reason) {
+    VfprintfHook print = reinterpret_cast<VfprintfHook>(findHook(args, "vfprintf"));
+    printThroughHook(print, stderr, "Error occurred during initialization of VM\n");
+    printThroughHook(print, stderr, "%s\n", reason);
+    if (ExitHook hook = reinterpret_cast<ExitHook>(findHook(args, "exit")))
+        hook(1);
+    exit(1);
+}
+
 void writeArguments(const JavaVMInitArgs* args) {
     const char* path = standinSetting("STANDIN_JVM_OPTIONS_FILE");
     if (!path || !*path)
@@ -78,7 +119,8 @@ void writeArguments(const JavaVMInitArgs* args) {
     fprintf(file, "version: 0x%x\n", (unsigned)args->version);
     fprintf(file, "ignoreUnrecognized: %d\n", (int)args->ignoreUnrecognized);
     for (jint i = 0; i < args->nOptions; i++)
-        fprintf(file, "option: %s\n", args->options[i].optionString);
+        if (!isHook(args->options[i]))
+            fprintf(file, "option: %s\n", args->options[i].optionString);
     fclose(file);
 }
 } // namespace
@@ -123,7 +165,14 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     setUp();
     if (standinVmCreated)
         return JNI_EEXIST;
-    writeArguments(static_cast<const JavaVMInitArgs*>(initArgs));
+    const JavaVMInitArgs* args = static_cast<const JavaVMInitArgs*>(initArgs);
+    writeArguments(args);
+    const char* reason = standinSetting("STANDIN_JVM_EXIT_IN_CREATE");
+    if (reason && *reason) {
+        char copy[1024];
+        snprintf(copy, sizeof copy, "%s", reason);
+        exitDuringCreation(args, copy);
+    }
     jint result = settingAsInt("STANDIN_JVM_CREATE_RESULT", JNI_OK);
     if (result < 0)
         return result;

@@ -20,6 +20,15 @@ uint64_t currentVirtualSize() {
     }
     return (uint64_t)pages * (uint64_t)sysconf(_SC_PAGESIZE);
 }
+
+// What a 64-bit HotSpot VM (JDK 17 to 25, defaults) reserves beside a heap of that size,
+// measured under ulimit -v: 1 GiB of compressed class space, 240 MiB of code cache, and about
+// 1.25 GiB for metaspace, the CDS archive, thread stacks and the C library's per-thread malloc
+// arenas (64 MiB each), plus the collector's side tables, about 3% of the heap.
+uint64_t jvmSideReserve(uint64_t heap) {
+    const uint64_t MiB = 1024 * 1024;
+    return 1024 * MiB + 240 * MiB + 1280 * MiB + heap / 32;
+}
 } // namespace
 
 void platformGetMemoryStatus(PlatformMemoryStatus* status) {
@@ -46,13 +55,14 @@ void platformGetMemoryStatus(PlatformMemoryStatus* status) {
 }
 
 int platformProbeHeap(uint64_t maxSize) {
-    if (maxSize == 0 || maxSize > (uint64_t)SIZE_MAX)
+    if (maxSize == 0 || maxSize > (uint64_t)SIZE_MAX - jvmSideReserve(maxSize))
         return 0;
-    // An address-space reservation, like a private heap's: it fails under ulimit -v.
-    void* p = mmap(nullptr, (size_t)maxSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    // An address-space reservation, like a private heap's: it fails under ulimit -v. A 64-bit
+    // JVM reserves much beside its heap, so the probe asks for that too.
+    size_t size = (size_t)(maxSize + jvmSideReserve(maxSize));
+    void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         return 0;
-    munmap(p, (size_t)maxSize);
+    munmap(p, size);
     return 1;
 }

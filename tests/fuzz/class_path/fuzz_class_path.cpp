@@ -9,11 +9,7 @@
 // directory, a dangling link) with the link's target, and the name.
 #include "settings/class_path.h"
 
-#if __has_include("settings/prog_args.h")
 #include "settings/prog_args.h"
-#else
-#include "launcher/launch_state.h"
-#endif
 #include "support/strings.h"
 
 #include "../common/fuzz_support.h"

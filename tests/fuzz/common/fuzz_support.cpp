@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include "settings/prog_names.h"
+#include "support/log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -98,6 +99,8 @@ const std::string& fuzzScratchDir() {
             fuzzFail("cannot make a scratch directory", pattern);
         std::filesystem::create_directories(pattern + "/bin");
         setProgBaseName((pattern + "/bin/Fuzz").c_str());
+        // Without a file name the log would keep every line in memory for a file to come.
+        setLogFileNameProvider(getLogFileName);
         atexit(removeScratch);
         return new std::string(pattern);
     }();
@@ -124,3 +127,8 @@ void fuzzFail(const char* what, const std::string& detail) {
         fprintf(stderr, "  %s\n", detail.c_str());
     abort();
 }
+
+namespace {
+// Every target logs into the scratch directory from its first run on.
+[[maybe_unused]] const bool logIntoScratch = (fuzzScratchDir(), true);
+} // namespace

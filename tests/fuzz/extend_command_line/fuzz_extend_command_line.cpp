@@ -7,11 +7,7 @@
 #include "settings/env_file.h"
 #include "settings/env_file_reader.h"
 
-#if __has_include("settings/prog_args.h")
 #include "settings/prog_args.h"
-#else
-#include "launcher/launch_state.h"
-#endif
 #include "settings/prog_names.h"
 #include "support/strings.h"
 

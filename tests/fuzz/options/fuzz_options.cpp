@@ -8,11 +8,7 @@
 // argument).
 #include "settings/options.h"
 
-#if __has_include("settings/prog_args.h")
 #include "settings/prog_args.h"
-#else
-#include "launcher/launch_state.h"
-#endif
 #include "support/strings.h"
 
 #include "../common/fuzz_support.h"

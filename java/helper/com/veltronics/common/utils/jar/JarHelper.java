@@ -1,5 +1,6 @@
 package com.veltronics.common.utils.jar;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.PrintWriter;
 import java.io.StringWriter;
@@ -32,6 +33,40 @@ public final class JarHelper {
             return internalForm ? name.replace('.', '/') : name;
         } catch (IOException | SecurityException e) {
             return null;
+        }
+    }
+
+    /**
+     * Why getMainClass found no Main-Class in the jar, in words for the user, or null when it
+     * would find one.
+     */
+    public static String getMainClassProblem(String jarPath) {
+        if (jarPath == null) {
+            return "No application jar was named";
+        }
+        File file = new File(jarPath);
+        if (!file.exists()) {
+            return "The application jar does not exist: " + jarPath;
+        }
+        if (file.isDirectory()) {
+            return "The application jar is a directory: " + jarPath;
+        }
+        if (file.length() == 0) {
+            return "The application jar is empty: " + jarPath;
+        }
+        try (JarFile jar = new JarFile(jarPath)) {
+            Manifest manifest = jar.getManifest();
+            if (manifest == null) {
+                return "The application jar has no manifest: " + jarPath;
+            }
+            String name = manifest.getMainAttributes().getValue(Attributes.Name.MAIN_CLASS);
+            if (name == null || name.trim().isEmpty()) {
+                return "The manifest of the application jar names no Main-Class: " + jarPath;
+            }
+            return null;
+        } catch (IOException | SecurityException e) {
+            return "The application jar cannot be read as a jar (" + e.getMessage() + "): "
+                    + jarPath;
         }
     }
 

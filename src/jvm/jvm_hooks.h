@@ -1,0 +1,21 @@
+// The JVM's "vfprintf", "exit" and "abort" hooks. While the VM is being created, whatever it
+// prints is kept as well: a VM that ends the process on its own during creation (a heap it
+// cannot reserve, an unknown module) then ends like any other failed start.
+#pragma once
+
+#include <jni.h>
+
+const int jvmHookCount = 3;
+
+// Fills hooks[0..jvmHookCount) with the three hook options.
+void fillJvmHookOptions(JavaVMOption* hooks);
+
+// Around JNI_CreateJavaVM. Until the end, a VM that exits or aborts is reported: its text is
+// logged with the options, whatever the topics, and handed to errorCallback after the line
+// "Cannot start JVM:".
+void beginJvmCreation(void (*errorCallback)(const char* message), int optionCount,
+                      const JavaVMOption* options);
+void endJvmCreation();
+
+// What the VM printed while it was being created (a static text, empty when nothing).
+const char* jvmCreationOutput();
