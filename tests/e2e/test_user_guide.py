@@ -21,7 +21,7 @@ TABLE_HEADING = "## Troubleshooting"
 # Calls whose string arguments are shown to the user as they are.
 FATAL_CALLS = ["fatalError", "jarFailure"]
 # Files whose calls format a message that an error callback shows: file -> formatting call.
-MESSAGE_FORMATS = {"src/jvm/create_jvm.cpp": "snprintf"}
+MESSAGE_FORMATS = {"src/jvm/create_jvm.cpp": "snprintf", "src/jvm/jvm_hooks.cpp": "snprintf"}
 
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 CONVERSION = re.compile(r"%[-+ #0-9.]*[a-zA-Z]")
