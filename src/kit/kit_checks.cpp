@@ -4,7 +4,7 @@
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
 #include "settings/env_file_reader.h"
-#include "support/bmp_image.h"
+#include "platform/bmp_image.h"
 
 #include <cstring>
 #include <string>

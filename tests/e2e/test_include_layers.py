@@ -9,11 +9,9 @@ import harness
 
 # Higher includes lower. The kit tool is a program of its own beside the launcher.
 RANK = {"launcher": 4, "kit": 4, "jvm": 3, "settings": 2, "support": 1, "platform": 0}
-# The process's entry calls the launch sequence; the platform's splash windows use the BMP
-# decoder for files their system cannot load itself.
+# The process's entry calls the launch sequence.
 ALLOWED_UPWARD = [
     (r"platform/[a-z0-9]+/entry\.cpp", "launcher/launch_sequence.h"),
-    (r"platform/[a-z0-9]+/splash[a-z0-9_]*\.cpp", "support/bmp_image.h"),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z0-9_]+)/([^"]+)"', re.M)
 
@@ -38,6 +36,8 @@ class IncludeLayerTest(unittest.TestCase):
             ("support/log.cpp", '#include "settings/prog_names.h"\n', 1),
             ("jvm/runner.h", '#include "launcher/jvm_params.h"\n', 1),
             ("platform/posix/files.cpp", '#include "support/strings.h"\n', 1),
+            ("platform/posix/splash_x11.cpp", '#include "support/bmp_image.h"\n', 1),
+            ("platform/posix/splash_x11.cpp", '#include "platform/bmp_image.h"\n', 0),
             ("platform/posix/entry.cpp", '#include "launcher/launch_sequence.h"\n', 0),
             ("launcher/launch_sequence.cpp", '#include "jvm/runner.h"\n', 0),
             ("settings/options.cpp", '#include "settings/prog_args.h"\n#include <jni.h>\n', 0),

@@ -4,7 +4,7 @@
 // the timer and quit messages from other threads. Every thread keeps to its own X connection.
 #include "platform/platform.h"
 #include "platform/posix/x11_api.h"
-#include "support/bmp_image.h"
+#include "platform/bmp_image.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // "VtSplashScreen" popup painted with DrawStateA, the window list of EnumWindows, the message loop
 // of the UI thread.
 #include "platform/platform.h"
-#include "support/bmp_image.h"
+#include "platform/bmp_image.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The BMP decoder and the layout check against a reader of our own: the same acceptance rule
 // (every header, palette and row within the bytes; sizes, bit depths and compressions as
 // supported) and, for an accepted image, every pixel read again straight from the file.
-#include "support/bmp_image.h"
+#include "platform/bmp_image.h"
 
 #include "../common/fuzz_support.h"
 

@@ -1,4 +1,4 @@
-#include "support/bmp_image.h"
+#include "platform/bmp_image.h"
 
 #include <cstdlib>
 
