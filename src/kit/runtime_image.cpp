@@ -68,6 +68,15 @@ int run(const std::vector<std::string>& args, std::string* output) {
     free(text);
     return code;
 }
+
+// A runtime with a base class-data archive of its own starts as fast as the JDK it came from
+// (without one every start loads and verifies the core classes anew) and lets -useAppCds build
+// on it. jlink makes one only for its own platform, and only from JDK 16 on.
+bool jlinkCanArchive(const std::string& jlink) {
+    std::string plugins;
+    return run({jlink, "--list-plugins"}, &plugins) == 0 &&
+           plugins.find("--generate-cds-archive") != std::string::npos;
+}
 } // namespace
 
 int checkRuntimeHome(const char* home, const char* target) {
@@ -139,6 +148,8 @@ int buildRuntimeImage(const char* home, const char* target, const char* modules,
     if (strcmp(target, platformTargetName) != 0) {
         args.push_back("--module-path");
         args.push_back(std::string(home) + "/jmods");
+    } else if (jlinkCanArchive(args[0])) {
+        args.push_back("--generate-cds-archive");
     }
     kitNote("building the runtime with jlink: %s", moduleList.c_str());
     int code = run(args, &text);

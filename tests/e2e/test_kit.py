@@ -286,6 +286,9 @@ class LinuxCreateTest(KitTestCase):
         with open(os.path.join(out, "lib", "java", "release"), encoding="utf-8") as f:
             self.assertIn('MODULES="java.base"', f.read())
         self.assertFalse(os.path.exists(os.path.join(out, "lib", "java", "include")))
+        # The runtime has its own base class-data archive, as the JDK it came from has.
+        self.assertTrue(os.path.isfile(os.path.join(out, "lib", "java", "lib", "server",
+                                                    "classes.jsa")))
         self.assert_no_tree(self.path("dist", "none"))
 
         run = harness.run(os.path.join(out, "bin", "Acme"), ["hello"],
