@@ -6,9 +6,9 @@
 //     the heap sizing step as "-useMaxMemJvm" runs it (the physical memory, then the heap
 //     test); prints the median time and the -Xmx it settled on
 #include "jvm/heap_size.h"
-#include "settings/prog_args.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
+#include "settings/prog_args.h"
 #include "support/strings.h"
 
 #include <algorithm>

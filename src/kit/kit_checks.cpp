@@ -3,8 +3,8 @@
 #include "kit/jar_manifest.h"
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
-#include "settings/env_file_reader.h"
 #include "platform/bmp_image.h"
+#include "settings/env_file_reader.h"
 
 #include <cstring>
 #include <string>

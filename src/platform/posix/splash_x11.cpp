@@ -2,9 +2,9 @@
 // background of a borderless window; the window list is the X server's top-level windows with
 // their _NET_WM_PID; the "message loop" waits on the X connection and on a pipe that carries
 // the timer and quit messages from other threads. Every thread keeps to its own X connection.
+#include "platform/bmp_image.h"
 #include "platform/platform.h"
 #include "platform/posix/x11_api.h"
-#include "platform/bmp_image.h"
 
 #include <cerrno>
 #include <cstdio>

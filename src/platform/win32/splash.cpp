@@ -2,8 +2,8 @@
 // every part of the file within it, since the loader takes cut files and shows garbage), the
 // "VtSplashScreen" popup painted with DrawStateA, the window list of EnumWindows, the message loop
 // of the UI thread.
-#include "platform/platform.h"
 #include "platform/bmp_image.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
