@@ -225,6 +225,15 @@ def standin_options(path):
                 if line.startswith("option: ")]
 
 
+def run_on_standin(install, home, options_file, *args, settings=None):
+    """Runs the installation's launcher on the stand-in JVM of home, which writes the options it
+    gets to options_file; settings are more environment variables."""
+    env = {"USEJREHOMEDIR": native_path(home),
+           "STANDIN_JVM_OPTIONS_FILE": native_path(options_file)}
+    env.update(settings or {})
+    return install.run(*args, extra_env=env)
+
+
 class InstallTestCase(unittest.TestCase):
     """A test case with a fresh installation tree per test, removed afterwards."""
 

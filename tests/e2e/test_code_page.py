@@ -29,10 +29,8 @@ class Utf8CodePageTest(unittest.TestCase):
         self.options_file = os.path.join(self.home, "options.txt")
 
     def run_launcher(self, *args, settings=None):
-        env = {"USEJREHOMEDIR": harness.native_path(self.home),
-               "STANDIN_JVM_OPTIONS_FILE": harness.native_path(self.options_file)}
-        env.update(settings or {})
-        return self.install.run(*args, extra_env=env)
+        return harness.run_on_standin(self.install, self.home, self.options_file, *args,
+                                      settings=settings)
 
     def test_paths_and_arguments_reach_java_intact(self):
         result = self.run_launcher(*ARGS)
