@@ -5,6 +5,7 @@
 #include "kit/kit_manifest.h"
 #include "kit/kit_report.h"
 #include "kit/pe_resources.h"
+#include "kit/sign.h"
 #include "kit/version_info.h"
 
 #include <cstdio>
@@ -76,6 +77,12 @@ int brandExecutable(const char* exePath, const KitOptions& o) {
     std::vector<Resource> resources;
     if (!parsePeImage(bytes, &image, &why) || !readResources(image, &resources, &why))
         return kitError("%s cannot be branded: %s", exePath, why.c_str());
+    // New resources void a signature; a signed file is refused rather than silently left
+    // unsigned.
+    if (peIsSigned(bytes) && !o.force)
+        return kitError("%s is signed: branding it would break the signature (--force removes "
+                        "the signature, then sign it again)",
+                        exePath);
 
     if (o.icon) {
         // The new icon replaces every old one: a group left behind would point at images

@@ -5,6 +5,7 @@
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
 #include "kit/runtime_image.h"
+#include "kit/sign.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -126,11 +127,18 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (o.libs && !copyTree(o.libs, lib / "libs_amd64"))
         return 0;
-    if (windows && hasBrandOptions(o) && !brandExecutable(exe.string().c_str(), o))
+    // The launcher in the new tree is our own copy: a signature it came with is dropped by
+    // branding and replaced by signing.
+    KitOptions ownCopy = o;
+    ownCopy.force = 1;
+    if (windows && hasBrandOptions(o) && !brandExecutable(exe.string().c_str(), ownCopy))
         return 0;
     if (o.runtime &&
         !buildRuntimeImage(o.runtime, windows ? "windows" : "linux", o.modules ? o.modules : "auto",
                            jarList(o, lib), (lib / "java").string()))
+        return 0;
+    // Last, so that nothing changes the executable after it is signed.
+    if (hasSignOptions(o) && !signFiles({exe.string()}, ownCopy))
         return 0;
     return 1;
 }
@@ -149,6 +157,10 @@ int createInstallation(const KitOptions& o) {
             .string();
     std::string helperSource = (kit / "lib" / "jarhelper.jar").string();
     if (!checkInputs(o, windows, launcherSource, helperSource))
+        return 0;
+    if (hasSignOptions(o) && !windows)
+        return kitError("signing is for Windows executables: give --target windows");
+    if (hasSignOptions(o) && !checkSignInputs(o))
         return 0;
 
     fs::path out = fs::absolute(fs::path(o.out)).lexically_normal();

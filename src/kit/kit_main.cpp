@@ -1,12 +1,16 @@
-// launcher-kit: lays out an installation behind the launcher ("create") and brands a Windows
-// launcher with an icon, version information and a manifest ("brand").
+// launcher-kit: lays out an installation behind the launcher ("create"), brands a Windows
+// launcher with an icon, version information and a manifest ("brand") and signs Windows
+// executables ("sign").
 #include "kit/brand.h"
 #include "kit/create.h"
 #include "kit/kit_options.h"
 #include "kit/kit_report.h"
+#include "kit/sign.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 const char usage[] =
@@ -16,8 +20,14 @@ const char usage[] =
     "      [--runtime <jdk home> [--modules list|auto]] [--target windows|linux]\n"
     "      [--from <kit dir>] [--icon x.ico] [--version 1.2.3] [--company text]\n"
     "      [--product text] [--description text] [--copyright text] [--windowed] [--force]\n"
+    "      [signing options]\n"
     "  launcher-kit brand --exe bin/Acme.exe [--icon x.ico] [--version 1.2.3]\n"
-    "      [--company text] [--product text] [--description text] [--copyright text]\n";
+    "      [--company text] [--product text] [--description text] [--copyright text]\n"
+    "      [--force]\n"
+    "  launcher-kit sign [signing options] [--force] <installation dir | exe | dll>\n"
+    "signing options:\n"
+    "      --cert cert.pem --key key.pem | --pkcs12 file.p12\n"
+    "      [--password-env VARIABLE] [--timestamp URL]\n";
 
 struct ValueOption {
     const char* name;
@@ -44,33 +54,53 @@ const ValueOption valueOptions[] = {
     {"--product", &KitOptions::product, true},
     {"--description", &KitOptions::description, true},
     {"--copyright", &KitOptions::copyright, true},
+    {"--cert", &KitOptions::cert, true},
+    {"--key", &KitOptions::key, true},
+    {"--pkcs12", &KitOptions::pkcs12, true},
+    {"--password-env", &KitOptions::passwordEnv, true},
+    {"--timestamp", &KitOptions::timestamp, true},
 };
 const char* const brandOptions[] = {"--exe",     "--icon",        "--version",  "--company",
                                     "--product", "--description", "--copyright"};
+const char* const signOptions[] = {"--cert", "--key", "--pkcs12", "--password-env", "--timestamp"};
 
-bool allowedFor(const char* option, bool create) {
-    if (create) {
+bool allowedFor(const char* option, const char* command) {
+    if (strcmp(command, "create") == 0) {
         for (const ValueOption& v : valueOptions)
             if (strcmp(v.name, option) == 0)
                 return v.forCreate;
         return true;
     }
-    for (const char* b : brandOptions)
-        if (strcmp(b, option) == 0)
+    if (strcmp(command, "brand") == 0) {
+        for (const char* b : brandOptions)
+            if (strcmp(b, option) == 0)
+                return true;
+        return false;
+    }
+    for (const char* s : signOptions)
+        if (strcmp(s, option) == 0)
             return true;
     return false;
 }
 
-int parseOptions(int argc, char** argv, bool create, KitOptions* o) {
+int parseOptions(int argc, char** argv, KitOptions* o) {
     memset(o, 0, sizeof *o);
+    bool create = strcmp(argv[1], "create") == 0;
+    bool sign = strcmp(argv[1], "sign") == 0;
     for (int i = 2; i < argc; i++) {
         const char* arg = argv[i];
         if (create && strcmp(arg, "--windowed") == 0) {
             o->windowed = 1;
             continue;
         }
-        if (create && strcmp(arg, "--force") == 0) {
+        if (strcmp(arg, "--force") == 0) {
             o->force = 1;
+            continue;
+        }
+        if (sign && arg[0] != '-') {
+            if (o->signPath)
+                return kitError("sign takes one path, not \"%s\" and \"%s\"", o->signPath, arg);
+            o->signPath = arg;
             continue;
         }
         const ValueOption* match = nullptr;
@@ -82,7 +112,7 @@ int parseOptions(int argc, char** argv, bool create, KitOptions* o) {
                 value = arg[n] == '=' ? arg + n + 1 : nullptr;
             }
         }
-        if (!match || !allowedFor(match->name, create))
+        if (!match || !allowedFor(match->name, argv[1]))
             return kitError("unknown option for %s: %s\n%s", argv[1], arg, usage);
         if (!value) {
             if (i + 1 >= argc)
@@ -101,15 +131,22 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     bool create = strcmp(argv[1], "create") == 0;
-    if (!create && strcmp(argv[1], "brand") != 0) {
+    bool sign = strcmp(argv[1], "sign") == 0;
+    if (!create && !sign && strcmp(argv[1], "brand") != 0) {
         kitError("unknown command \"%s\"\n%s", argv[1], usage);
         return 2;
     }
     KitOptions options;
-    if (!parseOptions(argc, argv, create, &options))
+    if (!parseOptions(argc, argv, &options))
         return 2;
     if (create)
         return createInstallation(options) ? 0 : 1;
+    if (sign) {
+        if (!options.signPath)
+            return kitError("sign needs the path of an installation, an exe or a dll"), 2;
+        std::vector<std::string> files;
+        return filesToSign(options.signPath, &files) && signFiles(files, options) ? 0 : 1;
+    }
     if (!options.exe)
         return kitError("brand needs --exe"), 2;
     if (!brandExecutable(options.exe, options))

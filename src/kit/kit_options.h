@@ -1,4 +1,4 @@
-// The kit tool's command line: one record for both commands; absent options are null.
+// The kit tool's command line: one record for every command; absent options are null.
 #pragma once
 
 struct KitOptions {
@@ -20,6 +20,13 @@ struct KitOptions {
     const char* product;
     const char* description;
     const char* copyright;
+    const char* cert;
+    const char* key;
+    const char* pkcs12;
+    const char* passwordEnv;
+    const char* timestamp;
+    // sign: the executable or installation directory.
+    const char* signPath;
     int windowed;
     int force;
 };

@@ -201,6 +201,9 @@ extern const char* const platformTargetName;
 // argv and waits for it. Its standard output and error, together, go to a malloc'd text in
 // *output when output is not null. Returns the exit code, or -1 when it could not be started.
 int platformRunProcess(const char* const* argv, char** output);
+// The same with input as the child's whole standard input (null: the child shares ours). The
+// input is written before the output is read, so it must fit a pipe's buffer (4 KiB at most).
+int platformRunProcessWithInput(const char* const* argv, const char* input, char** output);
 
 // ---------------------------------------------------------------------------------------------
 // Per-user cache files and background processes (the LOCALAPPDATA variable,

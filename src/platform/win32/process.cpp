@@ -38,9 +38,15 @@ void appendQuoted(std::string& line, const char* arg) {
 } // namespace
 
 int platformRunProcess(const char* const* argv, char** output) {
+    return platformRunProcessWithInput(argv, nullptr, output);
+}
+
+int platformRunProcessWithInput(const char* const* argv, const char* input, char** output) {
     if (output)
         *output = nullptr;
     if (!argv || !argv[0])
+        return -1;
+    if (input && strlen(input) > 4096)
         return -1;
     std::string line;
     for (const char* const* arg = argv; *arg; arg++) {
@@ -54,11 +60,23 @@ int platformRunProcess(const char* const* argv, char** output) {
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
         return -1;
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    // The child's input comes from a pipe we fill and close, so that a secret never appears
+    // on its command line or in a file.
+    HANDLE inputRead = nullptr;
+    HANDLE inputWrite = nullptr;
+    if (input) {
+        if (!CreatePipe(&inputRead, &inputWrite, &inherit, 0)) {
+            CloseHandle(readEnd);
+            CloseHandle(writeEnd);
+            return -1;
+        }
+        SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+    }
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = input ? inputRead : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process;
@@ -66,9 +84,18 @@ int platformRunProcess(const char* const* argv, char** output) {
     BOOL started = CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                                   nullptr, &startup, &process);
     CloseHandle(writeEnd);
+    if (input)
+        CloseHandle(inputRead);
     if (!started) {
         CloseHandle(readEnd);
+        if (input)
+            CloseHandle(inputWrite);
         return -1;
+    }
+    if (input) {
+        DWORD written = 0;
+        WriteFile(inputWrite, input, (DWORD)strlen(input), &written, nullptr);
+        CloseHandle(inputWrite);
     }
     std::string text;
     char buffer[4096];
