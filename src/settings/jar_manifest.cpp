@@ -44,18 +44,44 @@ bool readAt(FILE* file, uint64_t fileSize, uint64_t offset, void* buffer, size_t
     return fseek(file, (long)offset, SEEK_SET) == 0 && fread(buffer, 1, size, file) == size;
 }
 
+// Where inflateBack's output goes: the manifest's buffer, never beyond its declared size.
+struct Output {
+    char* text;
+    size_t size;
+    size_t written;
+};
+
+unsigned noMoreInput(void*, z_const unsigned char**) {
+    return 0;
+}
+
+int takeOutput(void* descriptor, unsigned char* data, unsigned length) {
+    Output* output = (Output*)descriptor;
+    if (length > output->size - output->written)
+        return 1;
+    memcpy(output->text + output->written, data, length);
+    output->written += length;
+    return 0;
+}
+
+// inflateBack reads raw deflate data alone, without the zlib and gzip wrappers (and their
+// checksum code) that inflate brings into the executable.
 bool inflateRaw(const uint8_t* data, size_t size, char* text, size_t expected) {
+    unsigned char* window = (unsigned char*)malloc(1u << MAX_WBITS);
+    if (!window)
+        return false;
     z_stream stream;
     memset(&stream, 0, sizeof stream);
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return false;
-    stream.next_in = (Bytef*)data;
-    stream.avail_in = (uInt)size;
-    stream.next_out = (Bytef*)text;
-    stream.avail_out = (uInt)expected;
-    int result = inflate(&stream, Z_FINISH);
-    bool done = result == Z_STREAM_END && stream.total_out == expected;
-    inflateEnd(&stream);
+    bool done = false;
+    if (inflateBackInit(&stream, MAX_WBITS, window) == Z_OK) {
+        stream.next_in = (z_const Bytef*)data;
+        stream.avail_in = (uInt)size;
+        Output output = {text, expected, 0};
+        int result = inflateBack(&stream, noMoreInput, nullptr, takeOutput, &output);
+        done = result == Z_STREAM_END && output.written == expected;
+        inflateBackEnd(&stream);
+    }
+    free(window);
     return done;
 }
 
