@@ -2,6 +2,8 @@
 
 #include "jvm/app_cds.h"
 #include "jvm/heap_size.h"
+#include "jvm/launch_properties.h"
+#include "jvm/manifest_options.h"
 #include "jvm/runtime_release.h"
 #include "settings/class_path.h"
 #include "settings/options.h"
@@ -118,6 +120,8 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
     appendPathOption(options, "-Djava.class.path=", classPath);
     strFree(&classPath);
     appendPathOption(options, "-Djava.library.path=", getLibraryPath());
+    addManifestJvmOptions(jreHome, options);
+    addLaunchProperties(argc, argv, options);
     if (noSplash)
         strListAdd(&options->count, &options->items, "-Xrs", (const char*)nullptr);
     sizeJvmHeap(options, xmxIndex, xmsIndex);

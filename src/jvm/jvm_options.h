@@ -1,5 +1,6 @@
 // The option list of a new VM: the JVM options among the arguments, the default module
-// option, class path, library path, "-Xrs" and the heap options.
+// option, class path, library path, what the application jar's manifest asks for, the
+// properties java -jar sets, "-Xrs" and the heap options.
 #pragma once
 
 #include "support/strings.h"

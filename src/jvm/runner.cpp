@@ -4,6 +4,9 @@
 #include "jvm/java_log.h"
 #include "jvm/java_text.h"
 #include "jvm/jni_attach.h"
+#include "jvm/jvm_library.h"
+#include "jvm/manifest_options.h"
+#include "jvm/runtime_release.h"
 #include "settings/class_path.h"
 #include "settings/prog_names.h"
 #include "support/fatal_error.h"
@@ -66,6 +69,62 @@ char* getMainClassProblem(JNIEnv* env, jclass helper, jstring jarPath) {
 
 void logToJava(const char* level, const char* msg, const JvmParams* params) {
     logJLogger(level, msg, *params);
+}
+
+// Ends the process with what Java threw, if it threw.
+void failOnException(JNIEnv* env) {
+    jthrowable thrown = env->ExceptionOccurred();
+    if (thrown) {
+        char* text = getExceptionText(env, thrown);
+        fatalError(text ? text : unknownExceptionText);
+    }
+}
+
+// The manifest's Launcher-Agent-Class: its agentmain runs before the main class is loaded.
+void startLauncherAgent(JNIEnv* env) {
+    const char* agent = getLauncherAgentClass();
+    if (!agent)
+        return;
+    jclass helper = findJarHelperClass(env);
+    jmethodID method =
+        env->GetStaticMethodID(helper, "startLauncherAgent", "(Ljava/lang/String;)V");
+    if (!method)
+        fatalError("Cannot find JarHelper.startLauncherAgent (JarHelper out of date?)");
+    jstring name = newJavaString(env, agent);
+    env->CallStaticVoidMethod(helper, method, name);
+    failOnException(env);
+    if (name)
+        env->DeleteLocalRef(name);
+    env->DeleteLocalRef(helper);
+}
+
+// From Java 25 java runs main methods that are not static or take no arguments.
+int runsOtherMainForms() {
+    return runtimeJavaVersion(getLoadedJreHome()) >= 25;
+}
+
+// JarHelper.runOtherMain: ends the process when the class has no main java would run.
+void runOtherMain(JNIEnv* env, jclass mainClass, jobjectArray args) {
+    jclass helper = findJarHelperClass(env);
+    jmethodID method = env->GetStaticMethodID(
+        helper, "runOtherMain", "(Ljava/lang/Class;[Ljava/lang/String;)Ljava/lang/String;");
+    if (!method) {
+        env->ExceptionClear();
+        fatalError("Cannot find main method");
+    }
+    jstring problem = (jstring)env->CallStaticObjectMethod(helper, method, mainClass, args);
+    failOnException(env);
+    char* text = javaStringToText(env, problem);
+    if (text) {
+        char* message = nullptr;
+        strAppend(&message, "Cannot find main method");
+        if (*text) {
+            strAppend(&message, "\n");
+            strAppend(&message, text);
+        }
+        free(text);
+        fatalError(message ? message : "Cannot find main method");
+    }
 }
 } // namespace
 
@@ -152,6 +211,7 @@ int runMainThread(JvmParams* params) {
         fatalError("Cannot find class java/lang/String");
 
     char* mainClassName = getMainClassName(env);
+    startLauncherAgent(env);
 
     // Built before any application class is touched.
     jobjectArray args = env->NewObjectArray(argc > 1 ? argc - 1 : 0, stringClass, nullptr);
@@ -192,23 +252,24 @@ int runMainThread(JvmParams* params) {
         platformStartThread(params->watcherRoutine, nullptr);
 
     env->ExceptionClear();
-    jmethodID mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
-    if (!mainMethod)
-        fatalError("Cannot find main method");
-
     int hasWaiter = params->notifyWaiter && params->waiter;
+    jmethodID mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+    // The embedding stages keep to the static main(String[]).
+    int otherMain = !mainMethod && !hasWaiter && runsOtherMainForms();
+    if (!mainMethod && !otherMain)
+        fatalError("Cannot find main method");
+    env->ExceptionClear();
+
     if (hasWaiter) {
         logToJava("FINER", "Mainthread: Notifying waiter of jvm and mainClass created", params);
         params->notifyWaiter(params->waiter);
     }
 
-    env->CallStaticVoidMethod(mainClass, mainMethod, args);
-
-    jthrowable thrown = env->ExceptionOccurred();
-    if (thrown) {
-        char* text = getExceptionText(env, thrown);
-        fatalError(text ? text : unknownExceptionText);
-    }
+    if (otherMain)
+        runOtherMain(env, mainClass, args);
+    else
+        env->CallStaticVoidMethod(mainClass, mainMethod, args);
+    failOnException(env);
 
     if (!hasWaiter) {
         logToJava("INFO", "Destroying JVM", params);

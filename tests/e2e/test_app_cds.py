@@ -28,13 +28,15 @@ def java_version(home):
 
 
 def jvm_options(log):
-    """The options createJvm logged, one a line after its heading."""
+    """The options createJvm logged, one a line after its heading; sun.java.command left out,
+    since it repeats the arguments, which differ from run to run here."""
     lines = log.split("Trying to create JVM, arguments:\n", 1)[1].splitlines()
     options = []
     for line in lines:
         if not line.startswith("-"):
             break
-        options.append(line)
+        if not line.startswith("-Dsun.java.command="):
+            options.append(line)
     return options
 
 

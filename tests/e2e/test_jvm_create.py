@@ -10,6 +10,8 @@ from jvm_homes import make_home
 
 CP = "-Djava.class.path=*"
 LP = "-Djava.library.path=*"
+# What java -jar sets too: the jar and arguments, then the program's own path.
+PROPS = ["-Dsun.java.command=*", "-Djpackage.app-path=*"]
 JNI_CODES = [
     (-1, "JNI_ERR", " unknown error"),
     (-2, "JNI_EDETACHED", "thread detached from the VM"),
@@ -75,20 +77,21 @@ class StandinJvmTest(HostTestCase):
                     "--add-modules=java.desktop", "-xfoo", "-Xmx2g", "-doLog", "createJvm"]
         # title, arguments, runtime with java.se.ee, splash shown, expected options
         cases = [
-            ("nothing selected, a current runtime", [], False, False, [CP, LP, "-Xrs"]),
+            ("nothing selected, a current runtime", [], False, False, [CP, LP, *PROPS, "-Xrs"]),
             ("a runtime that has java.se.ee", [], True, False,
-             ["--add-modules=java.se.ee", CP, LP, "-Xrs"]),
+             ["--add-modules=java.se.ee", CP, LP, *PROPS, "-Xrs"]),
             ("JVM options in argument order, a given --add-modules kept", jvm_args, True, False,
              ["-Dx=1", "/Dx=2", "-Xmx1g", "/Xss2m", "--add-modules=java.desktop", "-Xmx2g",
-              CP, LP, "-Xrs"]),
-            ("a splash: no -Xrs", [], False, True, [CP, LP]),
+              CP, LP, *PROPS, "-Xrs"]),
+            ("a splash: no -Xrs", [], False, True, [CP, LP] + PROPS),
             ("untested -useMaxMemJvm", ["-useMaxMemJvm", "4g", "-noXmxTest", "-autoXmsRatio",
-                                        "50"], False, False, [CP, LP, "-Xrs", "-Xmx4294967296"]),
+                                        "50"], False, False,
+             [CP, LP, *PROPS, "-Xrs", "-Xmx4294967296"]),
             ("tested -useMaxMemJvm and -autoXmsRatio", ["-useMaxMemJvm", "2g", "-autoXmsRatio",
                                                         "50"], False, False,
-             [CP, LP, "-Xrs", "-Xmx2147483648", "-Xms1073741824"]),
+             [CP, LP, *PROPS, "-Xrs", "-Xmx2147483648", "-Xms1073741824"]),
             ("a user -Xmx wins over -useMaxMemJvm", ["-Xmx512m", "-useMaxMemJvm", "2g"], False,
-             False, ["-Xmx512m", CP, LP, "-Xrs"]),
+             False, ["-Xmx512m", CP, LP, *PROPS, "-Xrs"]),
         ]
         for title, args, java9, splash, expected in cases:
             with self.subTest(title):

@@ -185,6 +185,8 @@ void JNICALL callStaticVoidMethod(JNIEnv*, jclass, jmethodID id, va_list args) {
         const char* throws = standinSetting("STANDIN_JVM_MAIN_THROWS");
         if (throws)
             throwNew(std::string("java.lang.IllegalStateException: ") + throws);
+    } else if (method->name == "startLauncherAgent") {
+        report("startLauncherAgent(" + text(va_arg(args, jobject)) + ")");
     } else if (method->name == "s_logLogger") {
         jobject level = va_arg(args, jobject);
         jobject message = va_arg(args, jobject);

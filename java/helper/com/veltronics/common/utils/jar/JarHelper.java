@@ -4,6 +4,11 @@ import java.io.File;
 import java.io.IOException;
 import java.io.PrintWriter;
 import java.io.StringWriter;
+import java.lang.instrument.Instrumentation;
+import java.lang.reflect.Constructor;
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
 import java.util.jar.Attributes;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
@@ -11,6 +16,117 @@ import java.util.jar.Manifest;
 /** What the native launcher asks of the Java side before it can start an application. */
 public final class JarHelper {
     private JarHelper() {}
+
+    /** Set when the launcher names this jar as the JVM's agent, for a Launcher-Agent-Class. */
+    private static volatile Instrumentation instrumentation;
+
+    /** The JVM calls it first, for -javaagent on this jar. */
+    public static void premain(String args, Instrumentation inst) {
+        instrumentation = inst;
+    }
+
+    /**
+     * Runs the agentmain of the application jar's Launcher-Agent-Class, as java -jar does
+     * before it loads the main class: agentmain(String, Instrumentation), else
+     * agentmain(String), with an empty argument. What the agent throws is thrown on.
+     */
+    public static void startLauncherAgent(String className) throws Throwable {
+        Class<?> agent = Class.forName(className, true, ClassLoader.getSystemClassLoader());
+        Method withInstrumentation = staticMethod(agent, "agentmain", String.class,
+                Instrumentation.class);
+        try {
+            if (withInstrumentation != null) {
+                withInstrumentation.invoke(null, "", instrumentation);
+                return;
+            }
+            Method plain = staticMethod(agent, "agentmain", String.class);
+            if (plain == null) {
+                throw new NoSuchMethodException(className
+                        + ".agentmain(java.lang.String, java.lang.instrument.Instrumentation)");
+            }
+            plain.invoke(null, "");
+        } catch (InvocationTargetException e) {
+            throw e.getCause();
+        }
+    }
+
+    private static Method staticMethod(Class<?> type, String name, Class<?>... parameters) {
+        for (Class<?> c = type; c != null; c = c.getSuperclass()) {
+            try {
+                Method method = c.getDeclaredMethod(name, parameters);
+                if (Modifier.isStatic(method.getModifiers())) {
+                    method.setAccessible(true);
+                    return method;
+                }
+            } catch (NoSuchMethodException e) {
+                // Looked for in the superclass next.
+            }
+        }
+        return null;
+    }
+
+    /**
+     * For a main class without a static main(String[]), on a runtime whose java runs the
+     * newer forms: main(String[]) then main(), static or instance, declared or inherited, never
+     * private, as java chooses it; an instance main runs on an object made with the class's
+     * non-private constructor without arguments. Returns null once main has run, "" when the
+     * class has no such main, else why the main it has cannot run. What main throws is thrown
+     * on.
+     */
+    public static String runOtherMain(Class<?> mainClass, String[] args) throws Throwable {
+        Method main = usableMain(mainClass, String[].class);
+        if (main == null) {
+            main = usableMain(mainClass);
+        }
+        if (main == null) {
+            return "";
+        }
+        Object target = null;
+        try {
+            if (!Modifier.isStatic(main.getModifiers())) {
+                if (Modifier.isAbstract(mainClass.getModifiers())) {
+                    return "The abstract class " + mainClass.getName() + " cannot be instantiated";
+                }
+                Constructor<?> constructor;
+                try {
+                    constructor = mainClass.getDeclaredConstructor();
+                } catch (NoSuchMethodException e) {
+                    constructor = null;
+                }
+                if (constructor == null || Modifier.isPrivate(constructor.getModifiers())) {
+                    return "No non-private zero argument constructor found in class "
+                            + mainClass.getName();
+                }
+                constructor.setAccessible(true);
+                target = constructor.newInstance();
+            }
+            main.setAccessible(true);
+            if (main.getParameterCount() == 1) {
+                main.invoke(target, (Object) args);
+            } else {
+                main.invoke(target);
+            }
+            return null;
+        } catch (InvocationTargetException e) {
+            throw e.getCause();
+        }
+    }
+
+    private static Method usableMain(Class<?> type, Class<?>... parameters) {
+        for (Class<?> c = type; c != null; c = c.getSuperclass()) {
+            try {
+                Method method = c.getDeclaredMethod("main", parameters);
+                int modifiers = method.getModifiers();
+                if (!Modifier.isPrivate(modifiers) && !Modifier.isAbstract(modifiers)
+                        && method.getReturnType() == void.class) {
+                    return method;
+                }
+            } catch (NoSuchMethodException e) {
+                // Looked for in the superclass next.
+            }
+        }
+        return null;
+    }
 
     /**
      * The Main-Class named in the manifest of the jar, or null when the jar cannot be read or
