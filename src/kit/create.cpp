@@ -2,6 +2,7 @@
 
 #include "kit/brand.h"
 #include "kit/kit_checks.h"
+#include "kit/kit_class_path.h"
 #include "kit/kit_copy_files.h"
 #include "kit/kit_files.h"
 #include "kit/kit_main_class.h"
@@ -78,7 +79,7 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
                         launcherSource.c_str());
     if (!isFile(helperSource))
         return kitError("the kit has no helper jar: %s is missing", helperSource.c_str());
-    if (!checkApplicationJar(o.jar))
+    if (!checkApplicationJar(o.jar, o.mainClass != nullptr))
         return 0;
     if (o.splash && !checkSplashFile(o.splash, windows))
         return 0;
@@ -156,6 +157,8 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     layout->analysedJars.insert(layout->analysedJars.begin(), appJar.string());
     if (o.jars)
         addJarsOfDirectory(o.jars, lib, layout);
+    if (!copyClassPathJars(o, root, layout))
+        return 0;
     if (!copyFile(helperSource, lib / "jarhelper.jar"))
         return 0;
     if (o.splash && !copyFile(o.splash, lib / (std::string(o.name) + ".bmp")))

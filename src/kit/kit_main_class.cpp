@@ -2,6 +2,7 @@
 
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
+#include "settings/jar_manifest.h"
 
 #include <cctype>
 #include <cstdint>
@@ -107,6 +108,24 @@ std::string urlOf(const std::string& name) {
             out += hex;
         }
     }
+    return out;
+}
+
+// What the launcher reads from the application jar besides Main-Class, as java -jar does: the
+// user's jar keeps saying it through the manifest that stands in for its own.
+std::string carriedAttributes(const char* jar) {
+    const char* const names[] = {"Add-Opens", "Add-Exports", "Enable-Native-Access",
+                                 "Launcher-Agent-Class"};
+    std::string out;
+    JarManifest manifest{};
+    const char* why = nullptr;
+    if (readJarManifest(jar, &manifest, &why))
+        for (const char* name : names) {
+            const char* value = jarManifestValue(&manifest, name);
+            if (value)
+                out += header(name, value);
+        }
+    freeJarManifest(&manifest);
     return out;
 }
 

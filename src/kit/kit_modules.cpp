@@ -9,14 +9,19 @@
 
 namespace {
 // Modules that desktop applications load by name or as services, which jdeps cannot see in
-// their classes. Sizes are what each adds to a stripped java.base,java.desktop runtime.
-const char* const defaultModules[] = {
-    "jdk.crypto.ec",     // elliptic curves for TLS and signatures (JDK 21 and older)
-    "jdk.charsets",      // the extended character sets: Shift_JIS, EUC-KR, Big5, ...
-    "jdk.localedata",    // names, dates and numbers of every locale but English
-    "jdk.zipfs",         // the zip file system: FileSystems.newFileSystem of a jar or zip
-    "jdk.unsupported",   // sun.misc.Unsafe, which libraries reach through reflection
-    "jdk.accessibility", // assistive technologies that the desktop loads by name
+// their classes; some only beside a module that jdeps found. What each adds to a stripped
+// runtime is in the user guide.
+struct DefaultModule {
+    const char* name;
+    const char* onlyWith;
+};
+const DefaultModule defaultModules[] = {
+    {"jdk.crypto.ec", nullptr},   // elliptic curves for TLS and signatures (JDK 21 and older)
+    {"jdk.charsets", nullptr},    // the extended character sets: EBCDIC, x-IBM930, ...
+    {"jdk.localedata", nullptr},  // dates, numbers and names of every locale but English
+    {"jdk.zipfs", nullptr},       // FileSystems.newFileSystem of a zip or jar
+    {"jdk.unsupported", nullptr}, // sun.misc.Unsafe, which libraries reach by reflection
+    {"jdk.accessibility", "java.desktop"}, // assistive technologies, loaded by name
 };
 
 std::vector<std::string> splitOn(const std::string& text, const char* separators) {
@@ -160,9 +165,13 @@ int chooseModules(const KitOptions& o, const char* target, const std::string& cl
         if (!askJdeps(o, target, classPath, layout))
             return 0;
         std::set<std::string> present = runtimeModules(o.runtime);
-        for (const char* m : defaultModules)
-            if (runtimeHas(o.runtime, present, m))
-                addModule(layout, m, "default set");
+        for (const DefaultModule& m : defaultModules) {
+            bool wanted = !m.onlyWith;
+            for (const KitModule& chosen : layout->modules)
+                wanted = wanted || chosen.name == m.onlyWith;
+            if (wanted && runtimeHas(o.runtime, present, m.name))
+                addModule(layout, m.name, "default set");
+        }
     }
     if (o.addModules)
         for (const std::string& m : splitOn(o.addModules, ", "))
