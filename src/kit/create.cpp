@@ -179,7 +179,8 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         const char* target = windows ? "windows" : "linux";
         if (!chooseModules(o, target, installedClassPath(lib), layout))
             return 0;
-        kitStepStart("building the runtime with jlink (%zu modules)", layout->modules.size());
+        kitStepStart("building the runtime with jlink (%u modules)",
+                     (unsigned)layout->modules.size());
         if (!buildRuntimeImage(o.runtime, target, moduleListText(*layout), (lib / "java").string()))
             return 0;
         kitStepEnd();

@@ -172,9 +172,10 @@ int layOutMainClassJar(const KitOptions& o, const fs::path& lib, fs::path* appJa
     if (error)
         return kitError("cannot copy %s to %s: %s", o.jar, appJar->string().c_str(),
                         error.message().c_str());
-    std::string manifest =
-        header("Manifest-Version", "1.0") + header("Created-By", "launcher-kit") +
-        header("Main-Class", o.mainClass) + header("Class-Path", urlOf(file)) + "\r\n";
+    std::string manifest = header("Manifest-Version", "1.0") +
+                           header("Created-By", "launcher-kit") +
+                           header("Main-Class", o.mainClass) + header("Class-Path", urlOf(file)) +
+                           carriedAttributes(o.jar) + "\r\n";
     if (!writeFileBytes((lib / own).string(), storedZip("META-INF/MANIFEST.MF", manifest)))
         return kitError("cannot write %s", (lib / own).string().c_str());
     layout->copies.push_back({"lib/" + file, o.jar, "--jar"});

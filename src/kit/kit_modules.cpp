@@ -124,7 +124,8 @@ int askJdeps(const KitOptions& o, const char* target, const std::string& classPa
         args.push_back(classPath);
     }
     args.insert(args.end(), layout->analysedJars.begin(), layout->analysedJars.end());
-    kitStepStart("asking jdeps for the modules that %zu jar(s) need", layout->analysedJars.size());
+    kitStepStart("asking jdeps for the modules that %u jar(s) need",
+                 (unsigned)layout->analysedJars.size());
     std::string text;
     int code = runTool(args, &text);
     if (code != 0 && text.find("Missing dependencies") != std::string::npos) {
@@ -137,10 +138,10 @@ int askJdeps(const KitOptions& o, const char* target, const std::string& classPa
             list += (i ? ", " : "") + missing[i];
         if (missing.size() > 12)
             list += ", and " + std::to_string(missing.size() - 12) + " more";
-        kitWarning("jdeps cannot find %zu class(es) that the jars use: %s; the modules those "
+        kitWarning("jdeps cannot find %u class(es) that the jars use: %s; the modules those "
                    "would need are not known (add them with --add-modules if the application "
                    "uses them)",
-                   missing.size(), list.c_str());
+                   (unsigned)missing.size(), list.c_str());
     }
     kitStepEnd();
     if (code != 0)

@@ -33,8 +33,8 @@ void printSummary(const KitOptions& o, const fs::path& out, const KitLayout& lay
         std::string modules;
         for (const KitModule& m : layout.modules)
             modules += (modules.empty() ? "" : ", ") + m.name + " (" + m.why + ")";
-        kitNote("  runtime: lib/java, %s, %zu modules: %s",
-                megabytes(treeSize(out / "lib" / "java")).c_str(), layout.modules.size(),
+        kitNote("  runtime: lib/java, %s, %u modules: %s",
+                megabytes(treeSize(out / "lib" / "java")).c_str(), (unsigned)layout.modules.size(),
                 modules.c_str());
     } else {
         kitNote("  runtime: none in the installation (--runtime makes one)");
@@ -50,13 +50,13 @@ void printSummary(const KitOptions& o, const fs::path& out, const KitLayout& lay
     if (!layout.archiveBlockers.empty()) {
         const KitCopy& first = layout.archiveBlockers.front();
         std::string from = first.why.empty() ? "" : " (" + first.why + " " + first.source + ")";
-        kitNote("  -useAppCds will be off for this layout: %zu file(s) on the class path are not "
+        kitNote("  -useAppCds will be off for this layout: %u file(s) on the class path are not "
                 "jars, such as %s%s; give them a destination outside the class path (config, "
                 "data and lib are on it), for example --files SRC=share/",
-                layout.archiveBlockers.size(), first.destination.c_str(), from.c_str());
+                (unsigned)layout.archiveBlockers.size(), first.destination.c_str(), from.c_str());
     }
     const std::vector<std::string>& warnings = kitWarnings();
-    kitNote("  warnings: %zu", warnings.size());
+    kitNote("  warnings: %u", (unsigned)warnings.size());
     for (const std::string& w : warnings)
         kitNote("    %s", w.c_str());
 }

@@ -175,13 +175,25 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+APPS = {}
+
+
+def setUpModule():
+    APPS["root"] = tempfile.mkdtemp(prefix="launcher-kit-apps-")
+    APPS["desk"], APPS["plain"] = build_apps(APPS["root"])
+
+
+def tearDownModule():
+    shutil.rmtree(APPS["root"], ignore_errors=True)
+
+
 class LayoutCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="launcher-kit-layout-")
         cls.kit = os.path.join(cls.root, "kit")
         cls.tool = test_kit.make_kit(cls.kit)
-        cls.desk_jar, cls.plain_jar = build_apps(cls.root)
+        cls.desk_jar, cls.plain_jar = APPS["desk"], APPS["plain"]
         cls.runs = {}
 
     @classmethod
@@ -246,12 +258,13 @@ class ModulesAutoTest(LayoutCase):
                                   "--modules", "auto")
         self.assertEqual(result.code, 0, result)
         text = result.stdout
-        for step in ["launcher-kit: laying out the installation ... ",
-                     "launcher-kit: asking jdeps for the modules that 2 jar(s) need ... ",
-                     "launcher-kit: building the runtime with jlink ("]:
-            self.assertIn(step, text)
-        self.assertRegex(text, r"building the runtime with jlink \(\d+ modules\) \.\.\. "
-                         r"\d+\.\d s\n")
+        # Each step as it starts, its time at the end of its line; the warning that jdeps
+        # gives in between ends the line, and the time follows on one of its own.
+        self.assertRegex(text, r"launcher-kit: laying out the installation \.\.\. \d+\.\d s\n")
+        self.assertIn("launcher-kit: asking jdeps for the modules that 2 jar(s) need ...\n"
+                      "launcher-kit: asking jdeps for the modules that 2 jar(s) need: ", text)
+        self.assertRegex(text, r"launcher-kit: building the runtime with jlink \(8 modules\) "
+                         r"\.\.\. \d+\.\d s\n")
         self.assertRegex(text, r"  installation: \d+\.\d MB\n")
         self.assertRegex(text, r"  runtime: lib/java, \d+\.\d MB, \d+ modules: ")
         for module in ["java.base (jdeps)", "java.net.http (jdeps)", "java.sql (jdeps)",
@@ -315,7 +328,7 @@ class ClassPathEntriesTest(LayoutCase):
     absolute and escaping ones are named in warnings, and the installation is made."""
 
     def test_entries(self):
-        classes = os.path.join(self.root, "classes", "plain")
+        classes = os.path.join(APPS["root"], "classes", "plain")
         absolute = os.path.join(self.root, "elsewhere.jar")
         shutil.copy(self.plain_jar, absolute)
         rows = [
