@@ -14,14 +14,17 @@ namespace {
 struct DefaultModule {
     const char* name;
     const char* onlyWith;
+    int lastFeature; // 0: any
 };
 const DefaultModule defaultModules[] = {
-    {"jdk.crypto.ec", nullptr},   // elliptic curves for TLS and signatures (JDK 21 and older)
-    {"jdk.charsets", nullptr},    // the extended character sets: EBCDIC, x-IBM930, ...
-    {"jdk.localedata", nullptr},  // dates, numbers and names of every locale but English
-    {"jdk.zipfs", nullptr},       // FileSystems.newFileSystem of a zip or jar
-    {"jdk.unsupported", nullptr}, // sun.misc.Unsafe, which libraries reach by reflection
-    {"jdk.accessibility", "java.desktop"}, // assistive technologies, loaded by name
+    // Elliptic curves for TLS and signatures; from JDK 22 on java.base has them and this module
+    // is empty, deprecated for removal.
+    {"jdk.crypto.ec", nullptr, 21},
+    {"jdk.charsets", nullptr, 0},    // the extended character sets: EBCDIC, x-IBM930, ...
+    {"jdk.localedata", nullptr, 0},  // dates, numbers and names of every locale but English
+    {"jdk.zipfs", nullptr, 0},       // FileSystems.newFileSystem of a zip or jar
+    {"jdk.unsupported", nullptr, 0}, // sun.misc.Unsafe, which libraries reach by reflection
+    {"jdk.accessibility", "java.desktop", 0}, // assistive technologies, loaded by name
 };
 
 std::vector<std::string> splitOn(const std::string& text, const char* separators) {
@@ -166,10 +169,15 @@ int chooseModules(const KitOptions& o, const char* target, const std::string& cl
         if (!askJdeps(o, target, classPath, layout))
             return 0;
         std::set<std::string> present = runtimeModules(o.runtime);
+        int feature = runtimeFeatureVersion(o.runtime);
         for (const DefaultModule& m : defaultModules) {
-            bool wanted = !m.onlyWith;
-            for (const KitModule& chosen : layout->modules)
-                wanted = wanted || chosen.name == m.onlyWith;
+            bool wanted = !m.lastFeature || feature <= m.lastFeature;
+            if (m.onlyWith) {
+                bool beside = false;
+                for (const KitModule& chosen : layout->modules)
+                    beside = beside || chosen.name == m.onlyWith;
+                wanted = wanted && beside;
+            }
             if (wanted && runtimeHas(o.runtime, present, m.name))
                 addModule(layout, m.name, "default set");
         }
