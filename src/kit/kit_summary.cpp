@@ -39,13 +39,18 @@ void printSummary(const KitOptions& o, const fs::path& out, const KitLayout& lay
     } else {
         kitNote("  runtime: none in the installation (--runtime makes one)");
     }
+    // An application of a hundred jars gets the first of them named, and the count.
+    const size_t named = 16;
     std::string copied;
-    for (const KitCopy& c : layout.copies) {
+    for (size_t i = 0; i < layout.copies.size() && i < named; i++) {
+        const KitCopy& c = layout.copies[i];
         copied += (copied.empty() ? "" : ", ") + c.destination + " (" + c.why;
         if (!c.source.empty())
             copied += " " + c.source;
         copied += ")";
     }
+    if (layout.copies.size() > named)
+        copied += ", and " + std::to_string(layout.copies.size() - named) + " more";
     kitNote("  copied: %s", copied.c_str());
     if (!layout.archiveBlockers.empty()) {
         const KitCopy& first = layout.archiveBlockers.front();
