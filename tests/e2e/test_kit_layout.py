@@ -179,12 +179,17 @@ APPS = {}
 
 
 def setUpModule():
+    # The layouts run the Linux tool with the JDK's tools and the real JVM; the Windows tool's
+    # refusals are tested in test_kit.
+    if harness.WINDOWS:
+        raise unittest.SkipTest("the kit's layouts are made and started on Linux")
     APPS["root"] = tempfile.mkdtemp(prefix="launcher-kit-apps-")
     APPS["desk"], APPS["plain"] = build_apps(APPS["root"])
 
 
 def tearDownModule():
-    shutil.rmtree(APPS["root"], ignore_errors=True)
+    if "root" in APPS:
+        shutil.rmtree(APPS["root"], ignore_errors=True)
 
 
 class LayoutCase(unittest.TestCase):
