@@ -244,13 +244,16 @@ class ModulesAutoTest(LayoutCase):
                 self.assertEqual(run.code, 0, run)
                 self.assertEqual(run.stdout.splitlines(), expected, run)
 
-    def test_control_java_base_alone(self):
-        # The same application on exactly the modules asked for: each check fails without
-        # the module that auto adds.
+    def test_control_exactly_the_modules_asked_for(self):
+        # The same application on exactly the modules asked for, with --add-modules: each
+        # check fails without the module that auto adds.
         out, result = self.create("base", "--jar", self.desk_jar, "--runtime", JDK17,
-                                  "--modules", "java.base")
+                                  "--modules", "java.base", "--add-modules", "java.prefs")
         self.assertEqual(result.code, 0, result)
-        self.assertEqual(release_modules(out), ["java.base"])
+        self.assertEqual(sorted(release_modules(out)), ["java.base", "java.prefs", "java.xml"])
+        self.assertIn("2 modules: java.base (asked for), java.prefs (asked for)\n",
+                      result.stdout)
+        self.assertNotIn("jdeps", result.stdout)
         run = self.start(out)
         lines = run.stdout.splitlines()
         for line in BASE_ONLY:
@@ -281,16 +284,6 @@ class ModulesAutoTest(LayoutCase):
                       "use: opt.Plugin;", result.stderr)
         self.assertIn("  warnings: 1\n", text)
         self.assertIn("    jdeps cannot find 1 class(es)", text)
-
-    def test_add_modules_is_asked_for(self):
-        out, result = self.create("add", "--jar", self.plain_jar, "--main-class", "plain.Hello",
-                                  "--runtime", JDK17, "--modules", "java.base",
-                                  "--add-modules", "java.prefs")
-        self.assertEqual(result.code, 0, result)
-        self.assertEqual(sorted(release_modules(out)), ["java.base", "java.prefs", "java.xml"])
-        self.assertIn("java.base (asked for), java.prefs (asked for)", result.stdout)
-        run = self.start(out, "a")
-        self.assertIn("hello from 1", run.stdout, run)
 
 
 @unittest.skipIf(harness.WINDOWS, "jdeps runs on Linux")
