@@ -2,8 +2,13 @@
 
 #include "kit/brand.h"
 #include "kit/kit_checks.h"
+#include "kit/kit_class_path.h"
+#include "kit/kit_copy_files.h"
 #include "kit/kit_files.h"
+#include "kit/kit_main_class.h"
+#include "kit/kit_modules.h"
 #include "kit/kit_report.h"
+#include "kit/kit_summary.h"
 #include "kit/runtime_image.h"
 #include "kit/sign.h"
 #include "platform/platform.h"
@@ -75,7 +80,7 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
                         launcherSource.c_str());
     if (!isFile(helperSource))
         return kitError("the kit has no helper jar: %s is missing", helperSource.c_str());
-    if (!checkApplicationJar(o.jar))
+    if (!checkApplicationJar(o.jar, o.mainClass != nullptr))
         return 0;
     if (o.splash && !checkSplashFile(o.splash, windows))
         return 0;
@@ -85,8 +90,13 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
         return kitError("--jars %s is not a directory", o.jars);
     if (o.libs && !isDirectory(o.libs))
         return kitError("--libs %s is not a directory", o.libs);
-    if (o.modules && !o.runtime)
-        return kitError("--modules needs --runtime, the JDK to take them from");
+    if ((o.modules || o.addModules) && !o.runtime)
+        return kitError("%s needs --runtime, the JDK to take them from",
+                        o.modules ? "--modules" : "--add-modules");
+    if (o.mainClass && !checkMainClassName(o.mainClass))
+        return 0;
+    if (!checkFilesOptions(o))
+        return 0;
     if (o.runtime && !checkRuntimeHome(o.runtime, windows ? "windows" : "linux"))
         return 0;
     if (windows && hasBrandOptions(o) && !checkBrandInputs(o))
@@ -94,32 +104,63 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
     return 1;
 }
 
-// The jars jdeps looks at, one a line.
-std::string jarList(const KitOptions& o, const fs::path& lib) {
-    std::string list = (lib / (std::string(o.name) + ".jar")).string();
-    if (o.jars) {
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(lib, error), end; !error && it != end;
-             it.increment(error))
-            if (it->path().extension() == ".jar" &&
-                it->path().filename() != std::string(o.name) + ".jar" &&
-                it->path().filename() != "jarhelper.jar")
-                list += "\n" + it->path().string();
+// The jars of the laid-out tree, as jdeps gets them for its class path.
+std::string installedClassPath(const fs::path& lib) {
+    std::string path;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(lib, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (it.depth() == 0 && it->is_directory(error) &&
+            (name == "java" || name == "java_amd64")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->path().extension() == ".jar" && name != "jarhelper.jar")
+            path +=
+                (path.empty() ? "" : std::string(1, platformListSeparator)) + it->path().string();
     }
-    return list;
+    return path;
+}
+
+// The jars of --jars as they lie in lib.
+void addJarsOfDirectory(const char* jars, const fs::path& lib, KitLayout* layout) {
+    std::error_code error;
+    fs::path top = fs::absolute(jars).lexically_normal();
+    for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
+         it.increment(error))
+        if (it->path().extension() == ".jar")
+            layout->analysedJars.push_back((lib / it->path().lexically_relative(top)).string());
 }
 
 int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
-           const std::string& helperSource, const fs::path& root) {
+           const std::string& helperSource, const fs::path& root, KitLayout* layout) {
     std::string exeName = std::string(o.name) + (windows ? ".exe" : "");
     fs::path exe = root / "bin" / exeName;
     fs::path lib = root / "lib";
+    kitStepStart("laying out the installation");
     if (!copyFile(launcherSource, exe))
         return 0;
+    layout->copies.push_back({"bin/" + exeName, "", "the launcher"});
     if (o.jars && !copyTree(o.jars, lib))
         return 0;
-    if (!copyFile(o.jar, lib / (std::string(o.name) + ".jar")) ||
-        !copyFile(helperSource, lib / "jarhelper.jar"))
+    if (o.jars)
+        layout->copies.push_back({"lib/", o.jars, "--jars"});
+    fs::path appJar = lib / (std::string(o.name) + ".jar");
+    if (o.mainClass) {
+        if (!layOutMainClassJar(o, lib, &appJar, layout))
+            return 0;
+    } else {
+        if (!copyFile(o.jar, appJar))
+            return 0;
+        layout->copies.push_back({"lib/" + std::string(o.name) + ".jar", o.jar, "--jar"});
+    }
+    layout->analysedJars.insert(layout->analysedJars.begin(), appJar.string());
+    if (o.jars)
+        addJarsOfDirectory(o.jars, lib, layout);
+    if (!copyClassPathJars(o, root, layout))
+        return 0;
+    if (!copyFile(helperSource, lib / "jarhelper.jar"))
         return 0;
     if (o.splash && !copyFile(o.splash, lib / (std::string(o.name) + ".bmp")))
         return 0;
@@ -127,19 +168,35 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (o.libs && !copyTree(o.libs, lib / "libs_amd64"))
         return 0;
+    if (o.libs)
+        layout->copies.push_back({"lib/libs_amd64/", o.libs, "--libs"});
+    if (!copyFilesOptions(o, root, layout))
+        return 0;
     // The launcher in the new tree is our own copy: a signature it came with is dropped by
     // branding and replaced by signing.
     KitOptions ownCopy = o;
     ownCopy.force = 1;
     if (windows && hasBrandOptions(o) && !brandExecutable(exe.string().c_str(), ownCopy))
         return 0;
-    if (o.runtime &&
-        !buildRuntimeImage(o.runtime, windows ? "windows" : "linux", o.modules ? o.modules : "auto",
-                           jarList(o, lib), (lib / "java").string()))
-        return 0;
+    kitStepEnd();
+    findArchiveBlockers(o, root, layout);
+    if (o.runtime) {
+        const char* target = windows ? "windows" : "linux";
+        if (!chooseModules(o, target, installedClassPath(lib), layout))
+            return 0;
+        kitStepStart("building the runtime with jlink (%u modules)",
+                     (unsigned)layout->modules.size());
+        if (!buildRuntimeImage(o.runtime, target, moduleListText(*layout), (lib / "java").string()))
+            return 0;
+        kitStepEnd();
+    }
     // Last, so that nothing changes the executable after it is signed.
-    if (hasSignOptions(o) && !signFiles({exe.string()}, ownCopy))
-        return 0;
+    if (hasSignOptions(o)) {
+        kitStepStart("signing bin/%s", exe.filename().string().c_str());
+        if (!signFiles({exe.string()}, ownCopy))
+            return 0;
+        kitStepEnd();
+    }
     return 1;
 }
 } // namespace
@@ -181,7 +238,8 @@ int createInstallation(const KitOptions& o) {
     fs::remove_all(old, error);
     if (!fs::create_directory(partial, error))
         return kitError("cannot create %s: %s", partial.string().c_str(), error.message().c_str());
-    if (!layOut(o, windows, launcherSource, helperSource, partial)) {
+    KitLayout layout;
+    if (!layOut(o, windows, launcherSource, helperSource, partial, &layout)) {
         fs::remove_all(partial, error);
         return 0;
     }
@@ -205,5 +263,6 @@ int createInstallation(const KitOptions& o) {
     if (outExists)
         fs::remove_all(old, error);
     kitNote("created %s (bin/%s%s)", out.string().c_str(), o.name, windows ? ".exe" : "");
+    printSummary(o, out, layout);
     return 1;
 }

@@ -118,7 +118,7 @@ int checkEnvFile(const char* path) {
     return 1;
 }
 
-int checkApplicationJar(const char* path) {
+int checkApplicationJar(const char* path, bool mainClassGiven) {
     if (!isFile(path))
         return kitError("the jar %s does not exist", path);
     JarManifest manifest{};
@@ -129,9 +129,10 @@ int checkApplicationJar(const char* path) {
     }
     std::string mainClass = trimmed(jarManifestValue(&manifest, "Main-Class"));
     freeJarManifest(&manifest);
-    if (mainClass.empty())
+    if (mainClass.empty() && !mainClassGiven)
         kitWarning("the jar %s has no Main-Class in its manifest; the launcher will stop with "
-                   "\"Cannot read Main-Class from Manifest\" until it has one",
+                   "\"Cannot read Main-Class from Manifest\" until it has one (--main-class "
+                   "gives one without changing the jar)",
                    path);
     return 1;
 }

@@ -9,5 +9,6 @@ int checkSplashFile(const char* path, bool windowsTarget);
 // within the launcher's bounds; a refusal names the line.
 int checkEnvFile(const char* path);
 // A jar that can be read; a missing Main-Class is only a warning, since the user may add a
-// jar later that carries it (the launcher asks the application jar only).
-int checkApplicationJar(const char* path);
+// jar later that carries it (the launcher asks the application jar only), and none at all
+// when --main-class gives one.
+int checkApplicationJar(const char* path, bool mainClassGiven);

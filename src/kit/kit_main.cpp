@@ -17,10 +17,11 @@ const char usage[] =
     "usage:\n"
     "  launcher-kit create --name Acme --jar acme.jar --out dist/Acme\n"
     "      [--splash x.bmp] [--env-file f] [--jars dir] [--libs dir]\n"
-    "      [--runtime <jdk home> [--modules list|auto]] [--target windows|linux]\n"
-    "      [--from <kit dir>] [--icon x.ico] [--version 1.2.3] [--company text]\n"
-    "      [--product text] [--description text] [--copyright text] [--windowed] [--force]\n"
-    "      [signing options]\n"
+    "      [--files src[=dest]]... [--main-class name]\n"
+    "      [--runtime <jdk home> [--modules list|auto] [--add-modules list]]\n"
+    "      [--target windows|linux] [--from <kit dir>] [--icon x.ico] [--version 1.2.3]\n"
+    "      [--company text] [--product text] [--description text] [--copyright text]\n"
+    "      [--windowed] [--force] [--quiet] [signing options]\n"
     "  launcher-kit brand --exe bin/Acme.exe [--icon x.ico] [--version 1.2.3]\n"
     "      [--company text] [--product text] [--description text] [--copyright text]\n"
     "      [--force]\n"
@@ -45,6 +46,8 @@ const ValueOption valueOptions[] = {
     {"--libs", &KitOptions::libs, true},
     {"--runtime", &KitOptions::runtime, true},
     {"--modules", &KitOptions::modules, true},
+    {"--add-modules", &KitOptions::addModules, true},
+    {"--main-class", &KitOptions::mainClass, true},
     {"--target", &KitOptions::target, true},
     {"--from", &KitOptions::from, true},
     {"--exe", &KitOptions::exe, false},
@@ -103,6 +106,18 @@ int parseOptions(int argc, char** argv, KitOptions* o) {
             o->signPath = arg;
             continue;
         }
+        if (create && strcmp(arg, "--quiet") == 0) {
+            o->quiet = 1;
+            continue;
+        }
+        if (create && (strcmp(arg, "--files") == 0 || strncmp(arg, "--files=", 8) == 0)) {
+            if (arg[7] == '\0' && i + 1 >= argc)
+                return kitError("--files needs a value");
+            if (o->fileCount == maxFileOptions)
+                return kitError("--files is given more than %d times", maxFileOptions);
+            o->files[o->fileCount++] = arg[7] == '=' ? arg + 8 : argv[++i];
+            continue;
+        }
         const ValueOption* match = nullptr;
         const char* value = nullptr;
         for (const ValueOption& v : valueOptions) {
@@ -139,8 +154,10 @@ int main(int argc, char** argv) {
     KitOptions options;
     if (!parseOptions(argc, argv, &options))
         return 2;
-    if (create)
+    if (create) {
+        kitSetQuiet(options.quiet);
         return createInstallation(options) ? 0 : 1;
+    }
     if (sign) {
         if (!options.signPath)
             return kitError("sign needs the path of an installation, an exe or a dll"), 2;

@@ -1,6 +1,9 @@
 // The kit tool's command line: one record for every command; absent options are null.
 #pragma once
 
+// How many --files a create takes.
+const int maxFileOptions = 64;
+
 struct KitOptions {
     const char* name;
     const char* jar;
@@ -27,8 +30,14 @@ struct KitOptions {
     const char* timestamp;
     // sign: the executable or installation directory.
     const char* signPath;
+    const char* addModules;
+    const char* mainClass;
+    // Each "SRC[=DEST]" of --files, in the order given.
+    const char* files[maxFileOptions];
+    int fileCount;
     int windowed;
     int force;
+    int quiet;
 };
 
 // Whether any option that brands a Windows executable is given.

@@ -3,9 +3,10 @@
 
 #include <string>
 
-// Refuses (with the reason) a runtime home that is not a JDK for the target's OS on x64.
+// Refuses (with the reason and the way out) a runtime home that is not a JDK for the target's
+// OS on x64, or whose jlink cannot link.
 int checkRuntimeHome(const char* home, const char* target);
-// Builds home's modules (a comma list, or "auto" to ask jdeps about the jars) into output,
-// stripped. The jars are the application jar and the extra jars.
-int buildRuntimeImage(const char* home, const char* target, const char* modules,
-                      const std::string& jarList, const std::string& output);
+// Links home's modules (a comma list) into output, stripped, with a class-data archive of its
+// own where jlink can make one.
+int buildRuntimeImage(const char* home, const char* target, const std::string& moduleList,
+                      const std::string& output);

@@ -308,8 +308,12 @@ class LinuxCreateTest(KitTestCase):
                               "--modules", "auto")
         self.assertEqual(result.code, 0, result)
         self.assertIn("asking jdeps", result.stdout)
+        # What jdeps finds, and the modules that are loaded by name, which it cannot see.
         with open(os.path.join(out, "lib", "java", "release"), encoding="utf-8") as f:
-            self.assertIn('MODULES="java.base"', f.read())
+            modules = [l for l in f.read().splitlines() if l.startswith("MODULES=")]
+        self.assertEqual(sorted(modules[0][len("MODULES="):].strip('"').split()),
+                         ["java.base", "jdk.charsets", "jdk.crypto.ec", "jdk.localedata",
+                          "jdk.unsupported", "jdk.zipfs"])
         run = harness.run(os.path.join(out, "bin", "Plain"), ["x"], unset=("USEJREHOMEDIR",))
         self.assertIn("Plain: main ran with 1 argument(s)\n", run.stdout, run)
 

@@ -1,0 +1,152 @@
+#include "kit/kit_class_path.h"
+
+#include "kit/kit_report.h"
+#include "settings/jar_manifest.h"
+
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct PendingJar {
+    fs::path source;
+    fs::path relative; // to the application jar's directory
+};
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = (char)tolower((unsigned char)c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Entries are URLs relative to the jar: "%20" is a space.
+std::string decodedUrl(const std::string& url) {
+    std::string out;
+    for (size_t i = 0; i < url.size(); i++) {
+        if (url[i] == '%' && i + 2 < url.size() && hexValue(url[i + 1]) >= 0 &&
+            hexValue(url[i + 2]) >= 0) {
+            out += (char)(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2]));
+            i += 2;
+        } else {
+            out += url[i];
+        }
+    }
+    return out;
+}
+
+// An entry with a scheme ("file:", "http:") or a root names a place on this machine or beyond.
+bool isAbsoluteEntry(const std::string& entry) {
+    if (!entry.empty() && (entry[0] == '/' || entry[0] == '\\'))
+        return true;
+    size_t colon = entry.find(':');
+    size_t slash = entry.find('/');
+    return colon != std::string::npos && (slash == std::string::npos || colon < slash);
+}
+
+std::vector<std::string> classPathOf(const fs::path& jar) {
+    std::vector<std::string> entries;
+    JarManifest manifest{};
+    const char* why = nullptr;
+    if (readJarManifest(jar.string().c_str(), &manifest, &why)) {
+        StringList list{};
+        if (splitManifestList(jarManifestValue(&manifest, "Class-Path"), &list))
+            for (int i = 0; i < list.count; i++)
+                entries.push_back(list.items[i]);
+        strListFree(&list.count, &list.items);
+    } else {
+        kitWarning("the Class-Path jar %s cannot be read (%s): the jars it names are not "
+                   "looked for",
+                   jar.string().c_str(), why);
+    }
+    freeJarManifest(&manifest);
+    return entries;
+}
+
+// The launcher's own places, which a Class-Path entry must not replace.
+bool isOwnPlace(const std::string& destination, const char* name) {
+    std::string n = name;
+    const std::string owned[] = {"lib/" + n + ".jar", "lib/jarhelper.jar", "lib/java",
+                                 "lib/java_amd64", "bin"};
+    for (const std::string& o : owned)
+        if (destination == o || destination.compare(0, o.size() + 1, o + "/") == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layout) {
+    std::vector<PendingJar> pending = {{fs::absolute(o.jar).lexically_normal(), ""}};
+    std::set<std::string> seen;
+    std::error_code error;
+    seen.insert(fs::weakly_canonical(pending[0].source, error).string());
+    for (size_t at = 0; at < pending.size(); at++) {
+        PendingJar jar = pending[at];
+        std::string jarName = jar.source.filename().string();
+        for (const std::string& url : classPathOf(jar.source)) {
+            std::string entry = decodedUrl(url);
+            if (isAbsoluteEntry(entry)) {
+                kitWarning("the Class-Path of %s names %s, an absolute place: the installation "
+                           "would depend on this machine, so it is not copied (name it relative "
+                           "to the jar, and the kit copies it)",
+                           jarName.c_str(), url.c_str());
+                continue;
+            }
+            fs::path source = (jar.source.parent_path() / entry).lexically_normal();
+            fs::path relative = (jar.relative / entry).lexically_normal();
+            std::string destination =
+                (fs::path("lib") / relative).lexically_normal().generic_string();
+            while (!destination.empty() && destination.back() == '/')
+                destination.pop_back();
+            if (destination.compare(0, 2, "..") == 0) {
+                kitWarning("the Class-Path of %s names %s, which would lie outside the "
+                           "installation; it is not copied",
+                           jarName.c_str(), url.c_str());
+                continue;
+            }
+            fs::file_status status = fs::status(source, error);
+            if (!fs::exists(status)) {
+                kitWarning("the Class-Path of %s names %s, which is not there (%s); the "
+                           "installation is made without it",
+                           jarName.c_str(), url.c_str(), source.string().c_str());
+                continue;
+            }
+            if (isOwnPlace(destination, o.name)) {
+                kitWarning("the Class-Path of %s names %s, which would replace the launcher's "
+                           "own %s; it is not copied",
+                           jarName.c_str(), url.c_str(), destination.c_str());
+                continue;
+            }
+            std::string key = fs::weakly_canonical(source, error).string();
+            if (!seen.insert(key).second)
+                continue;
+            fs::path to = root / destination;
+            bool tree = fs::is_directory(status);
+            if (!fs::exists(fs::symlink_status(to, error))) {
+                fs::create_directories(to.parent_path(), error);
+                if (tree)
+                    fs::copy(source, to, fs::copy_options::recursive, error);
+                else
+                    fs::copy_file(source, to, error);
+                if (error)
+                    return kitError("cannot copy %s to %s: %s", source.string().c_str(),
+                                    to.string().c_str(), error.message().c_str());
+                layout->copies.push_back(
+                    {destination + (tree ? "/" : ""), source.string(), "Class-Path of " + jarName});
+            }
+            if (!tree) {
+                bool listed = false;
+                for (const std::string& j : layout->analysedJars)
+                    listed = listed || fs::path(j) == to;
+                if (!listed)
+                    layout->analysedJars.push_back(to.string());
+                pending.push_back({source, relative.parent_path()});
+            }
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,13 @@
+// The jars that the application jar's manifest Class-Path names, brought into the installation.
+#pragma once
+
+#include "kit/kit_layout.h"
+#include "kit/kit_options.h"
+
+#include <filesystem>
+
+// Copies every relative Class-Path entry of the application jar (and of the jars it names, in
+// turn) that exists, to where it resolves from lib as it resolved from the jar's own
+// directory; warns, naming each, of entries that are missing, absolute, or would lie outside
+// the installation. The jars copied are added to layout->analysedJars.
+int copyClassPathJars(const KitOptions& o, const std::filesystem::path& root, KitLayout* layout);
