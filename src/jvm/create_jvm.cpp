@@ -117,8 +117,6 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
         logMessage("Trying to create JVM, arguments:");
         logJvmOptions(optionList.count, options);
     }
-    if (platformCoerceCtypeLocale() && isLogEnabled("createJvm"))
-        logMessage("LC_CTYPE set to C.UTF-8: the C locale would garble non-ASCII paths");
     vm = nullptr;
     void* env = nullptr;
     beginJvmCreation(errorCallback, optionList.count, options);

@@ -18,6 +18,13 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
     prepareLauncherEnvironment(argc, argv);
     setFatalErrorLogged(hasOption("-doLog"));
+    // The locale lives in the environment, which no other thread may read while it changes:
+    // this comes before the splash's thread and the JVM's.
+    const char* coerced = platformCoerceLocale();
+    if (coerced && isLogEnabled("createJvm"))
+        logMessage(coerced);
+    if (char* unreadable = platformDescribeUnreadablePath(getProgBaseDir()))
+        fatalError(unreadable);
 
     // The splash path: the launcher thread runs the application while this thread keeps the
     // splash window's messages going, until the application or the launcher thread ends it.

@@ -51,15 +51,24 @@ char* platformGetUserStateDir(const char* name);
 // Appends the text and a line break (CR LF on Windows) to an existing file, without allocating
 // (CreateFileA with FILE_APPEND_DATA, WriteFile). Returns 1 on success.
 int platformAppendLine(const char* path, const char* text);
-// Linux: when the C library's character-type locale that the environment selects is "C" or
-// "POSIX" (and LC_ALL does not force it), sets LC_CTYPE to C.UTF-8 where the system has it, so
-// that the JVM decodes non-ASCII paths as UTF-8. Returns 1 when it did. Windows: does nothing.
-int platformCoerceCtypeLocale();
+// Linux: makes the locale that the environment selects one that the JVM's
+// setlocale(LC_ALL, "") can set, reading UTF-8, so that it decodes non-ASCII paths: a category
+// whose locale is not installed (LC_ALL's, when it names one) and a character type of "C" or
+// "POSIX" are set to C.UTF-8 where the system has it; an installed LC_ALL is kept. Changes the
+// environment: call it before any other thread starts. Returns a static text that says what it
+// set, or null when it set nothing (or what it could set would not help). Windows: null.
+const char* platformCoerceLocale();
+// Linux: when the locale the environment selects cannot represent the path (non-ASCII letters
+// under an ASCII locale), a malloc'd message that says so and what to do; null otherwise.
+// Windows: null.
+char* platformDescribeUnreadablePath(const char* path);
 // Linux: until platformEndOutputCopy, whatever the process writes to its standard output and
 // error (the JVM's Java code writes there directly) still reaches them and is handed to sink as
 // well, from other threads. Returns 1 when the copy runs. Windows: does nothing, returns 0.
 int platformStartOutputCopy(void (*sink)(const char* text, size_t length));
-// Puts both streams back and returns once everything written before has reached sink.
+// Puts both streams back and returns once everything written before has reached sink (or a
+// few seconds have passed, when the console does not take it). A child process that shares
+// the streams keeps writing to the console through the copy, without the sink.
 void platformEndOutputCopy();
 
 // ---------------------------------------------------------------------------------------------

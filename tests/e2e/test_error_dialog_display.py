@@ -78,6 +78,17 @@ class ErrorDialogTest(harness.InstallTestCase):
             "Cannot start JVM:\nError occurred during initialization of VM\nInitial heap size "
             "set to a larger value than the maximum heap size\n"), r)
 
+    def test_the_display_keeps_its_state_between_clients(self):
+        # The waits above poll with one short-lived client after another. A server that reset
+        # whenever its last client left would drop a dialog that connects just then, and the
+        # dialog would never appear; the reset would also clear this root window property.
+        subprocess.run(["xprop", "-root", "-f", "LAUNCHER_TEST_MARK", "8s", "-set",
+                        "LAUNCHER_TEST_MARK", "kept"], check=True, timeout=30)
+        for _ in range(3):
+            r = subprocess.run(["xprop", "-root", "LAUNCHER_TEST_MARK"], stdout=subprocess.PIPE,
+                               timeout=30)
+            self.assertIn(b'"kept"', r.stdout)
+
     def test_without_a_display_only_the_console_line(self):
         r = harness.run(self.install.exe, ["fatal:no display here"], unset=["DISPLAY"])
         self.assertEqual(r.code, EXIT_FATAL, r)

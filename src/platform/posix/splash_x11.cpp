@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -177,18 +178,22 @@ Pixmap makePixmap(Display* display, const BmpImage& image, const char** why) {
 PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* width,
                                    int32_t* height, const char** why) {
     (void)instance;
-    // Without a display no splash can show: the file is not even read. This (the UI) thread
-    // keeps the connection for the window.
-    if (!threadDisplay) {
-        threadDisplayTried = true;
-        threadDisplay = x11OpenDisplay(&X, why);
-        if (!threadDisplay)
-            return nullptr;
-    }
-    FILE* file = fopen(path, "rb");
+    // Most applications have no bitmap: that is known before libX11 is loaded or a display,
+    // perhaps a distant one, is asked anything.
+    FILE* file = fopen(path, "rbe");
     if (!file) {
         *why = errno == ENOENT ? "no bitmap file" : "the bitmap file cannot be read";
         return nullptr;
+    }
+    // Without a display no splash can show: the file is not read. This (the UI) thread keeps
+    // the connection for the window.
+    if (!threadDisplay) {
+        threadDisplayTried = true;
+        threadDisplay = x11OpenDisplay(&X, why);
+        if (!threadDisplay) {
+            fclose(file);
+            return nullptr;
+        }
     }
     uint8_t* data = nullptr;
     long size = -1;
@@ -228,7 +233,7 @@ PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitma
         if (!display)
             return nullptr;
     }
-    if (wakePipe[0] < 0 && pipe(wakePipe) != 0) {
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC) != 0) {
         *why = "no pipe for the splash's message loop";
         return nullptr;
     }

@@ -49,6 +49,11 @@ int platformAppendLine(const char* path, const char* text) {
     return ok ? 1 : 0;
 }
 
-int platformCoerceCtypeLocale() {
-    return 0;
+const char* platformCoerceLocale() {
+    return nullptr;
+}
+
+char* platformDescribeUnreadablePath(const char* path) {
+    (void)path;
+    return nullptr;
 }
