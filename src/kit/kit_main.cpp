@@ -16,6 +16,7 @@ const char usage[] =
     "      [--runtime <jdk home> [--modules list|auto]] [--target windows|linux]\n"
     "      [--from <kit dir>] [--icon x.ico] [--version 1.2.3] [--company text]\n"
     "      [--product text] [--description text] [--copyright text] [--windowed] [--force]\n"
+    "      [--single-instance]\n"
     "  launcher-kit brand --exe bin/Acme.exe [--icon x.ico] [--version 1.2.3]\n"
     "      [--company text] [--product text] [--description text] [--copyright text]\n";
 
@@ -71,6 +72,10 @@ int parseOptions(int argc, char** argv, bool create, KitOptions* o) {
         }
         if (create && strcmp(arg, "--force") == 0) {
             o->force = 1;
+            continue;
+        }
+        if (create && strcmp(arg, "--single-instance") == 0) {
+            o->singleInstance = 1;
             continue;
         }
         const ValueOption* match = nullptr;

@@ -22,6 +22,7 @@ struct KitOptions {
     const char* copyright;
     int windowed;
     int force;
+    int singleInstance;
 };
 
 // Whether any option that brands a Windows executable is given.
