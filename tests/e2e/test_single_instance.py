@@ -95,16 +95,16 @@ class Setup(harness.InstallTestCase):
 
 @unittest.skipIf(harness.WINDOWS or not RUNTIMES, "needs a real Java runtime")
 class LinuxSingleInstanceTest(Setup):
-    def each_runtime(self):
-        for home in RUNTIMES:
-            with self.subTest(runtime=os.path.basename(home)):
-                self.doCleanups()
-                self.install = harness.Install(self.name)
-                self.addCleanup(self.install.cleanup)
-                yield home
+    def fresh(self):
+        """A new installation for the next runtime or case."""
+        self.doCleanups()
+        self.install = harness.Install(self.name)
+        self.addCleanup(self.install.cleanup)
 
     def test_second_launch_reaches_process_cmd_line(self):
-        for home in self.each_runtime():
+        for home in RUNTIMES:
+          with self.subTest(runtime=os.path.basename(home)):
+            self.fresh()
             self.make("singleapp")
             self.start(home, "first")
             self.assertTrue(self.wait_entries("create", 1), self.record())
@@ -121,14 +121,16 @@ class LinuxSingleInstanceTest(Setup):
             self.assertEqual(self.entries("line"),
                              [[work, "docs/report.txt", CYRILLIC, "two words"]])
             # The endpoint is private to the user and gone with its instance.
-            self.assertIn("Taking command lines at " + self.runtime_dir + "/" + NAME + "-",
+            self.assertIn("Taking command lines at: " + self.runtime_dir + "/" + NAME + "-",
                           results[0].stdout)
             self.assertIsNone(self.socket_path())
             del third
 
     def test_four_launches_at_once_make_one_jvm(self):
-        for home in self.each_runtime():
-            for app, mains in (("singleapp", 1), ("loneapp", 4)):  # loneapp: the control
+        for home in RUNTIMES:
+          for app, mains in (("singleapp", 1), ("loneapp", 4)):  # loneapp: the control
+            with self.subTest(runtime=os.path.basename(home), app=app):
+                self.fresh()
                 self.make(app)
                 for i in range(4):
                     self.start(home, "launch%d" % i)
@@ -145,12 +147,11 @@ class LinuxSingleInstanceTest(Setup):
                 if app == "loneapp":
                     self.assertIn("-singleInstance ignored: the main class has no "
                                   "createApplication(String[])", results[0].stdout)
-                self.doCleanups()
-                self.install = harness.Install(self.name)
-                self.addCleanup(self.install.cleanup)
 
     def test_app_without_contract_runs_twice(self):
-        for home in self.each_runtime():
+        for home in RUNTIMES:
+          with self.subTest(runtime=os.path.basename(home)):
+            self.fresh()
             self.make("loneapp")
             self.start(home, "first")
             self.assertTrue(self.wait_entries("main", 1), self.record())
@@ -248,7 +249,7 @@ class LinuxSingleInstanceTest(Setup):
         home = RUNTIMES[0]
         self.make("singleapp")
         digest = 14695981039346656037
-        for byte in self.install.bin.encode():
+        for byte in (self.install.bin + "/").encode():
             digest = ((digest ^ byte) * 1099511628211) % 2 ** 64
         path = os.path.join(self.runtime_dir, "%s-%016x" % (NAME, digest))
         for ack in (True, False):
