@@ -258,6 +258,7 @@ class LinuxSingleInstanceTest(Setup):
                     os.unlink(path)
                 server.bind(path)
                 server.listen(1)
+                server.settimeout(90)
                 sender = self.start(home, "sent %s" % ack)
                 conn, _ = server.accept()
                 conn.sendall(b"LSIH\x01\x00\x00\x00")
@@ -298,19 +299,21 @@ class WineSingleInstanceTest(harness.InstallTestCase):
                                       cwd=self.install.root)
             self.assertEqual(second.code, 0, second)
             self.assertIn("Command line handed to the running instance", second.stdout)
-            self.assertNotIn("stand-in JVM: main(", second.stdout)
+            self.assertNotIn("stand-in JVM: demo/Demo.main with", second.stdout)
             # Control: without the option the same launch runs main itself.
             alone = dict(env)
-            del alone["SINGLEINSTANCE"]
+            del alone["SINGLEINSTANCE"], alone["STANDIN_JVM_DESTROY_WAITS_FOR"]
             third = self.install.run("alone", extra_env=alone)
-            self.assertIn("stand-in JVM: main(", third.stdout, third)
+            self.assertIn("stand-in JVM: demo/Demo.main with", third.stdout, third)
             open(release, "w").close()
             result = harness.finish(first)
         out = seen + result.stdout
         self.assertIn("stand-in JVM: processCmdLine(%s|doc.txt|%s|two words)"
                       % (harness.native_path(self.install.root), CYRILLIC), out)
         self.assertEqual(out.count("stand-in JVM: processCmdLine("), 1, out)
-        self.assertIn(r"Taking command lines at \\.\pipe\%s-" % NAME, out)
+        # The pipe's name: the application, the hash of its directory, the user's SID.
+        self.assertRegex(out, r"Taking command lines at: \\\\\.\\pipe\\%s-[0-9a-f]{16}-S-1-5-"
+                         % NAME)
 
 
 class KitSingleInstanceTest(test_kit.KitTestCase):

@@ -226,8 +226,7 @@ int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void
     return 1;
 }
 
-int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes,
-                                 size_t size) {
+int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes, size_t size) {
     char* at = static_cast<char*>(bytes);
     while (size > 0) {
         ssize_t n = recv(connection->fd, at, size, 0);

@@ -183,8 +183,7 @@ int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
     *why = "";
     for (;;) {
         HANDLE pipe = endpoint->pending;
-        if (WaitForSingleObject(endpoint->stop, 0) == WAIT_OBJECT_0 ||
-            pipe == INVALID_HANDLE_VALUE)
+        if (WaitForSingleObject(endpoint->stop, 0) == WAIT_OBJECT_0 || pipe == INVALID_HANDLE_VALUE)
             return -1;
         ResetEvent(endpoint->connect.hEvent);
         BOOL connected = ConnectNamedPipe(pipe, &endpoint->connect);
@@ -230,8 +229,7 @@ int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void
     return transfer(connection, const_cast<void*>(bytes), size, true);
 }
 
-int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes,
-                                 size_t size) {
+int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes, size_t size) {
     return transfer(connection, bytes, size, false);
 }
 
