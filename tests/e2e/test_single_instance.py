@@ -3,6 +3,7 @@ line to it through the per-user endpoint and end without a JVM. Linux on every r
 with applications of our own that append what they did to a record file (one line per main,
 createApplication and processCmdLine); Windows under Wine on the stand-in JVM."""
 
+import itertools
 import os
 import shutil
 import socket
@@ -103,32 +104,32 @@ class LinuxSingleInstanceTest(Setup):
 
     def test_second_launch_reaches_process_cmd_line(self):
         for home in RUNTIMES:
-          with self.subTest(runtime=os.path.basename(home)):
-            self.fresh()
-            self.make("singleapp")
-            self.start(home, "first")
-            self.assertTrue(self.wait_entries("create", 1), self.record())
-            work = self.install.mkdir("work dir")
-            second = self.run_launch(home, "docs/report.txt", CYRILLIC, "two words", cwd=work)
-            self.assertEqual(second.code, 0, second)
-            self.assertIn("Command line handed to the running instance", second.stdout)
-            # Control: the same launch without the option starts a JVM of its own.
-            third = self.start(home, "alone", single=False)
-            self.assertTrue(self.wait_entries("main", 2), self.record())
-            results = self.release()
-            self.assertEqual([r.code for r in results], [0, 0], results)
-            self.assertEqual(self.entries("main"), [["first"], ["alone"]])
-            self.assertEqual(self.entries("line"),
-                             [[work, "docs/report.txt", CYRILLIC, "two words"]])
-            # The endpoint is private to the user and gone with its instance.
-            self.assertIn("Taking command lines at: " + self.runtime_dir + "/" + NAME + "-",
-                          results[0].stdout)
-            self.assertIsNone(self.socket_path())
-            del third
+            with self.subTest(runtime=os.path.basename(home)):
+                self.fresh()
+                self.make("singleapp")
+                self.start(home, "first")
+                self.assertTrue(self.wait_entries("create", 1), self.record())
+                work = self.install.mkdir("work dir")
+                second = self.run_launch(home, "docs/report.txt", CYRILLIC, "two words", cwd=work)
+                self.assertEqual(second.code, 0, second)
+                self.assertIn("Command line handed to the running instance", second.stdout)
+                # Control: the same launch without the option starts a JVM of its own.
+                self.start(home, "alone", single=False)
+                self.assertTrue(self.wait_entries("main", 2), self.record())
+                results = self.release()
+                self.assertEqual([r.code for r in results], [0, 0], results)
+                self.assertEqual(self.entries("main"), [["first"], ["alone"]])
+                self.assertEqual(self.entries("line"),
+                                 [[work, "docs/report.txt", CYRILLIC, "two words"]])
+                # The endpoint is private to the user and gone with its instance.
+                self.assertIn("Taking command lines at: " + self.runtime_dir + "/" + NAME + "-",
+                              results[0].stdout)
+                self.assertIsNone(self.socket_path())
 
     def test_four_launches_at_once_make_one_jvm(self):
-        for home in RUNTIMES:
-          for app, mains in (("singleapp", 1), ("loneapp", 4)):  # loneapp: the control
+        # loneapp is the control: four JVMs.
+        apps = (("singleapp", 1), ("loneapp", 4))
+        for home, (app, mains) in itertools.product(RUNTIMES, apps):
             with self.subTest(runtime=os.path.basename(home), app=app):
                 self.fresh()
                 self.make(app)
@@ -150,18 +151,18 @@ class LinuxSingleInstanceTest(Setup):
 
     def test_app_without_contract_runs_twice(self):
         for home in RUNTIMES:
-          with self.subTest(runtime=os.path.basename(home)):
-            self.fresh()
-            self.make("loneapp")
-            self.start(home, "first")
-            self.assertTrue(self.wait_entries("main", 1), self.record())
-            self.start(home, "second")
-            self.assertTrue(self.wait_entries("main", 2), self.record())
-            results = self.release()
-            self.assertEqual([r.code for r in results], [0, 0], results)
-            self.assertEqual(self.entries("main"), [["first"], ["second"]])
-            self.assertEqual(self.entries("line"), [])
-            self.assertEqual(self.entries("released"), [[], []])
+            with self.subTest(runtime=os.path.basename(home)):
+                self.fresh()
+                self.make("loneapp")
+                self.start(home, "first")
+                self.assertTrue(self.wait_entries("main", 1), self.record())
+                self.start(home, "second")
+                self.assertTrue(self.wait_entries("main", 2), self.record())
+                results = self.release()
+                self.assertEqual([r.code for r in results], [0, 0], results)
+                self.assertEqual(self.entries("main"), [["first"], ["second"]])
+                self.assertEqual(self.entries("line"), [])
+                self.assertEqual(self.entries("released"), [[], []])
 
     def test_stale_endpoint_of_killed_instance_is_replaced(self):
         home = RUNTIMES[0]
