@@ -15,6 +15,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -133,6 +135,24 @@ void addJarsOfDirectory(const char* jars, const fs::path& lib, KitLayout* layout
             layout->analysedJars.push_back((lib / it->path().lexically_relative(top)).string());
 }
 
+// "set SINGLEINSTANCE true" as the environment file's last line, the file made when missing.
+int appendSingleInstance(const fs::path& envFile) {
+    std::error_code error;
+    fs::create_directories(envFile.parent_path(), error);
+    std::string text;
+    std::ifstream in(envFile, std::ios::binary);
+    if (in)
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ofstream out(envFile, std::ios::binary | std::ios::app);
+    if (!text.empty() && text.back() != '\n')
+        out << "\n";
+    out << "set SINGLEINSTANCE true\n";
+    out.flush();
+    if (!out)
+        return kitError("cannot write %s", envFile.string().c_str());
+    return 1;
+}
+
 int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
            const std::string& helperSource, const fs::path& root, KitLayout* layout) {
     std::string exeName = std::string(o.name) + (windows ? ".exe" : "");
@@ -164,7 +184,10 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (o.splash && !copyFile(o.splash, lib / (std::string(o.name) + ".bmp")))
         return 0;
-    if (o.envFile && !copyFile(o.envFile, root / "config" / (std::string(o.name) + ".env")))
+    fs::path envFile = root / "config" / (std::string(o.name) + ".env");
+    if (o.envFile && !copyFile(o.envFile, envFile))
+        return 0;
+    if (o.singleInstance && !appendSingleInstance(envFile))
         return 0;
     if (o.libs && !copyTree(o.libs, lib / "libs_amd64"))
         return 0;

@@ -21,7 +21,8 @@ const char usage[] =
     "      [--runtime <jdk home> [--modules list|auto] [--add-modules list]]\n"
     "      [--target windows|linux] [--from <kit dir>] [--icon x.ico] [--version 1.2.3]\n"
     "      [--company text] [--product text] [--description text] [--copyright text]\n"
-    "      [--windowed] [--force] [--quiet] [signing options]\n"
+    "      [--windowed] [--force] [--quiet] [--single-instance]\n"
+    "      [signing options]\n"
     "  launcher-kit brand --exe bin/Acme.exe [--icon x.ico] [--version 1.2.3]\n"
     "      [--company text] [--product text] [--description text] [--copyright text]\n"
     "      [--force]\n"
@@ -116,6 +117,10 @@ int parseOptions(int argc, char** argv, KitOptions* o) {
             if (o->fileCount == maxFileOptions)
                 return kitError("--files is given more than %d times", maxFileOptions);
             o->files[o->fileCount++] = arg[7] == '=' ? arg + 8 : argv[++i];
+            continue;
+        }
+        if (create && strcmp(arg, "--single-instance") == 0) {
+            o->singleInstance = 1;
             continue;
         }
         const ValueOption* match = nullptr;

@@ -38,6 +38,7 @@ struct KitOptions {
     int windowed;
     int force;
     int quiet;
+    int singleInstance;
 };
 
 // Whether any option that brands a Windows executable is given.

@@ -3,6 +3,7 @@
 #include "jvm/jvm_options.h"
 #include "jvm/jvm_params.h"
 #include "jvm/runner.h"
+#include "launcher/single_instance.h"
 #include "launcher/splash_screen.h"
 #include "settings/env_file.h"
 #include "settings/options.h"
@@ -25,6 +26,9 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
         logMessage(coerced);
     if (char* unreadable = platformDescribeUnreadablePath(getProgBaseDir()))
         fatalError(unreadable);
+    // Before the splash: a launch whose command line a running instance took ends here.
+    if (handOverToRunningInstance())
+        return 0;
 
     // The splash path: the launcher thread runs the application while this thread keeps the
     // splash window's messages going, until the application or the launcher thread ends it.
@@ -61,5 +65,7 @@ int runJavaApplication(int argc, char** argv, PlatformThreadRoutine watcherRouti
     params.argc = argc;
     params.argv = argv;
     params.watcherRoutine = watcherRoutine;
+    if (isInstanceOwner())
+        return runAsInstance(&params);
     return runMainThread(&params);
 }

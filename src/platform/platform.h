@@ -239,3 +239,47 @@ uint32_t platformGetProcessId();
 // output and errors appended to outputPath and no input; it outlives the launcher. 1 when
 // it started.
 int platformStartBackgroundProcess(char* const* argv, const char* outputPath);
+
+// ---------------------------------------------------------------------------------------------
+// One instance per user and installation: a local endpoint that only the current user can
+// reach. Linux: a Unix domain socket <dir>/<name>, where dir is $XDG_RUNTIME_DIR or else
+// /tmp/.launcher-<uid>, either owned by the user, of mode 0700 and no link; a lock file beside
+// it serialises claiming, and a connection from another uid is refused (SO_PEERCRED). Windows:
+// the named pipe \\.\pipe\<name>-<user SID>, whose DACL grants the current user alone, with
+// no remote clients; a sender checks that the pipe's server runs as the same user.
+// ---------------------------------------------------------------------------------------------
+
+struct PlatformInstanceEndpoint;
+struct PlatformInstanceConnection;
+
+enum PlatformInstanceRole {
+    platformInstanceUnavailable = 0, // no endpoint can be used here: *why says why
+    platformInstanceSender = 1,      // an instance listens: *connection is connected to it
+    platformInstanceOwner = 2,       // none did: *endpoint now listens, this process owns it
+};
+// Connects to the endpoint of that name (letters, digits, '-', '_', '.'), or, when nothing
+// answers there (never made, or left by a process that ended), claims it. Of the processes
+// that try at once, exactly one becomes the owner. Connections made before the owner accepts
+// them wait.
+PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
+                                                  PlatformInstanceConnection** connection,
+                                                  PlatformInstanceEndpoint** endpoint,
+                                                  const char** why);
+// The endpoint's full path or pipe name, for the log.
+const char* platformInstanceEndpointName(PlatformInstanceEndpoint* endpoint);
+// Waits for the next connection: 1 with *connection set; 0 when one was refused (another
+// user's, *why says so) and the endpoint goes on; -1 when the endpoint is stopped or broken.
+// Reads on an accepted connection give up after a few seconds of silence.
+int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
+                                     PlatformInstanceConnection** connection, const char** why);
+// Stops listening: the name goes (when it is still this endpoint's), connections not yet
+// accepted are dropped, and a waiting accept returns -1. Safe from any thread.
+void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint);
+// 1 when all the bytes went out.
+int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void* bytes,
+                              size_t size);
+// 1 when exactly size bytes came; 0 at the end, on an error or after the time-out.
+int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes, size_t size);
+void platformCloseInstanceConnection(PlatformInstanceConnection* connection);
+// GetCurrentDirectoryA: a malloc'd path, or null.
+char* platformGetCurrentDir();

@@ -10,6 +10,8 @@
 //   STANDIN_JVM_EXIT_IN_CREATE     a text: JNI_CreateJavaVM prints it through the "vfprintf"
 //                                  hook and then ends the process through the "exit" hook with
 //                                  status 1, as a real VM does when it refuses to start
+//   STANDIN_JVM_DESTROY_WAITS_FOR  a file: DestroyJavaVM returns once it exists, as a real VM
+//                                  waits for the application's last thread
 // The hook options ("vfprintf", "exit", "abort") are taken as the JVM takes them, not listed.
 #include "standin_jvm.h"
 #include "standin_embedding.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 JavaVM standinVm;
 JNIEnv standinEnv;
@@ -31,6 +34,10 @@ JNINativeInterface_ envTable;
 char settingBuffer[4096];
 
 jint JNICALL destroyJavaVM(JavaVM*) {
+    const char* waitFor = standinSetting("STANDIN_JVM_DESTROY_WAITS_FOR");
+    std::string file = waitFor ? waitFor : "";
+    while (!file.empty() && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        Sleep(20);
     standinVmCreated = 0;
     return JNI_OK;
 }

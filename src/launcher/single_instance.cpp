@@ -1,0 +1,254 @@
+#include "launcher/single_instance.h"
+
+#include "jvm/embedding.h"
+#include "jvm/jni_attach.h"
+#include "jvm/runner.h"
+#include "launcher/instance_message.h"
+#include "settings/options.h"
+#include "settings/prog_args.h"
+#include "settings/prog_names.h"
+#include "support/log.h"
+#include "support/strings.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+const char topic[] = "singleInstance";
+// Each failed conversation means that an instance ended meanwhile, so every attempt makes
+// progress; the bound only keeps a pathological machine from looping.
+const int maxAttempts = 16;
+
+PlatformInstanceEndpoint* endpoint = nullptr;
+
+// What the stages of the instance share; it lives as long as the process.
+struct InstanceState {
+    JvmParams* params;
+    std::atomic<int> stagesReached;
+    int hasContract;
+    std::atomic<int> serving;
+    // The record the listener hands command lines with: the application's class and object as
+    // references of its own, so that the stages can end and the VM can wait for the
+    // application's threads as without the option.
+    JvmParams listener;
+};
+InstanceState state;
+
+// Our own topic: a plain "-doLog" leaves these lines out, as it leaves the splash out.
+void trace(const char* label, const char* text) {
+    if (isLogTopicNamed(topic))
+        logString(label, text);
+}
+
+void decline(const char* why) {
+    trace("-singleInstance ignored", why);
+    platformStopInstanceEndpoint(endpoint);
+}
+
+enum Conversation { delivered, refused, lost };
+
+Conversation converse(PlatformInstanceConnection* connection, const unsigned char* message,
+                      size_t size) {
+    unsigned char hello[instanceHelloSize];
+    // An instance that stops before it is ready closes without a hello.
+    if (!platformReceiveInstanceBytes(connection, hello, sizeof hello))
+        return lost;
+    if (!checkInstanceHello(hello))
+        return refused;
+    if (!platformSendInstanceBytes(connection, message, size))
+        return lost;
+    char reply = 0;
+    if (!platformReceiveInstanceBytes(connection, &reply, 1))
+        return lost;
+    return reply == instanceReplyTaken ? delivered : refused;
+}
+
+// The message for this launch: the current directory and what main would receive.
+unsigned char* buildMessage(size_t* size) {
+    char* dir = platformGetCurrentDir();
+    int count = progArgs.count > 1 ? progArgs.count - 1 : 0;
+    unsigned char* message =
+        dir ? encodeInstanceMessage(dir, count, progArgs.items + 1, size) : nullptr;
+    free(dir);
+    return message;
+}
+
+// One connection: hello, the message, processCmdLine, the reply.
+void serveConnection(PlatformInstanceConnection* connection) {
+    unsigned char hello[instanceHelloSize];
+    encodeInstanceHello(hello);
+    if (!platformSendInstanceBytes(connection, hello, sizeof hello))
+        return;
+    unsigned char header[instanceHeaderSize];
+    if (!platformReceiveInstanceBytes(connection, header, sizeof header)) {
+        trace("Refused a connection", "no command line came");
+        return;
+    }
+    const char* why = "";
+    uint32_t size = decodeInstanceHeader(header, &why);
+    unsigned char* body = size ? (unsigned char*)malloc(size) : nullptr;
+    if (size && !body)
+        why = "no memory for the message";
+    if (body && !platformReceiveInstanceBytes(connection, body, size))
+        why = "the message ended early";
+    int count = 0;
+    char** elements = body && !*why ? decodeInstanceBody(body, size, &count, &why) : nullptr;
+    free(body);
+    if (!elements) {
+        trace("Refused a message", why);
+        const char reply = instanceReplyRefused;
+        platformSendInstanceBytes(connection, &reply, 1);
+        return;
+    }
+    trace("Command line from", elements[0]);
+    invokeJvmProcessCmdLine(&state.listener, count, elements);
+    freeInstanceElements(count, elements);
+    const char reply = instanceReplyTaken;
+    platformSendInstanceBytes(connection, &reply, 1);
+}
+
+uint32_t listenerThread(void*) {
+    for (;;) {
+        PlatformInstanceConnection* connection = nullptr;
+        const char* why = "";
+        int accepted = platformAcceptInstanceConnection(endpoint, &connection, &why);
+        if (accepted < 0)
+            return 0;
+        if (accepted == 0) {
+            trace("Refused a connection", why);
+            continue;
+        }
+        serveConnection(connection);
+        platformCloseInstanceConnection(connection);
+    }
+}
+
+// Whether the main class offers createApplication; on the runner's thread, before main.
+int offersCreateApplication(JvmParams* params) {
+    JNIEnv* env = nullptr;
+    if (!params->jvm || !params->mainClass ||
+        params->jvm->GetEnv((void**)&env, JNI_VERSION_1_4) != JNI_OK)
+        return 0;
+    jmethodID method = env->GetStaticMethodID(params->mainClass, "createApplication",
+                                              "([Ljava/lang/String;)[Ljava/lang/Object;");
+    env->ExceptionClear();
+    return method != nullptr;
+}
+
+// The application object exists (stage 2 is parked on createApplWaiter, on this thread):
+// keep it for the listener, start listening, release stage 2.
+void applicationCreated(JvmParams* params) {
+    JNIEnv* env = nullptr;
+    if (params->jvm->GetEnv((void**)&env, JNI_VERSION_1_4) == JNI_OK &&
+        env->GetMethodID(params->mainClass, "processCmdLine", "([Ljava/lang/String;)V")) {
+        state.listener.jvm = params->jvm;
+        state.listener.mainClass = (jclass)env->NewGlobalRef(params->mainClass);
+        state.listener.mainClassInstance = env->NewGlobalRef(params->mainClassInstance);
+        if (state.listener.mainClass && state.listener.mainClassInstance &&
+            platformStartThread(listenerThread, nullptr)) {
+            state.serving = 1;
+            trace("Taking command lines at", platformInstanceEndpointName(endpoint));
+        }
+    }
+    if (env)
+        env->ExceptionClear();
+    platformSetEvent(params->createApplWaiter);
+}
+
+// Stage 2 on a thread of its own; it returns once released or after a failure (which the
+// bridge has logged). Then stage 1 may end.
+uint32_t createApplicationStage(void*) {
+    JvmParams* params = state.params;
+    invokeJvmCreateApplication(params);
+    if (!state.serving)
+        decline("the application object takes no command lines (createApplication failed or "
+                "processCmdLine is missing)");
+    platformSetEvent(params->mainWaiter);
+    return 0;
+}
+
+void stageReached(void* waiter) {
+    InstanceState* s = static_cast<InstanceState*>(waiter);
+    JvmParams* params = s->params;
+    int stage = ++s->stagesReached;
+    if (stage == 1) {
+        // Before main: an application without the contract never makes anyone wait for it.
+        s->hasContract = offersCreateApplication(params);
+        if (!s->hasContract)
+            decline("the main class has no createApplication(String[])");
+    } else if (stage == 2) {
+        if (!s->hasContract || !platformStartThread(createApplicationStage, nullptr)) {
+            if (s->hasContract)
+                decline("cannot start a thread");
+            platformSetEvent(params->mainWaiter);
+        }
+    } else if (stage == 3) {
+        applicationCreated(params);
+    }
+}
+} // namespace
+
+int handOverToRunningInstance() {
+    if (!hasOption("-singleInstance"))
+        return 0;
+    getProgBaseDir();
+    char* name = instanceEndpointName(progEndName, progBaseDir);
+    size_t size = 0;
+    unsigned char* message = name ? buildMessage(&size) : nullptr;
+    if (!message) {
+        trace("-singleInstance ignored", "the command line is too long to hand over");
+        free(name);
+        return 0;
+    }
+    int handedOver = 0;
+    for (int attempt = 0; attempt < maxAttempts && !endpoint && !handedOver; attempt++) {
+        PlatformInstanceConnection* connection = nullptr;
+        const char* why = "";
+        PlatformInstanceRole role =
+            platformOpenInstanceEndpoint(name, &connection, &endpoint, &why);
+        if (role == platformInstanceUnavailable) {
+            trace("-singleInstance ignored", why);
+            break;
+        }
+        if (role == platformInstanceOwner) {
+            trace("Instance endpoint", platformInstanceEndpointName(endpoint));
+            break;
+        }
+        Conversation outcome = converse(connection, message, size);
+        platformCloseInstanceConnection(connection);
+        if (outcome == delivered) {
+            trace("Command line handed to the running instance", name);
+            handedOver = 1;
+        } else if (outcome == refused) {
+            trace("The running instance refused the command line", "starting on its own");
+            break;
+        } else {
+            trace("The instance ended before it took the command line", "trying again");
+        }
+    }
+    free(message);
+    free(name);
+    return handedOver;
+}
+
+int isInstanceOwner() {
+    return endpoint != nullptr;
+}
+
+int runAsInstance(JvmParams* params) {
+    state.params = params;
+    params->waiter = &state;
+    params->notifyWaiter = stageReached;
+    runMainThread(params);
+    if (!state.stagesReached)
+        decline("the application did not start");
+    // As without the option: the process ends once the application's last thread has, and
+    // the instance takes command lines until then.
+    JavaVM* jvm = params->jvm;
+    if (jvm && state.stagesReached >= 2) {
+        trace("Waiting for the application's threads", "then the JVM is destroyed");
+        jvm->DestroyJavaVM();
+    }
+    platformStopInstanceEndpoint(endpoint);
+    return 0;
+}
