@@ -32,16 +32,16 @@ void formatJniFailure(char* message, jint code) {
              jniErrorName(code), jniErrorText(code));
 }
 
-// Logged whatever the topics, with the options the VM was given, if any. With logging on,
-// fatalError writes the message itself, as the log's last line.
+// Logged whatever the topics, with the options the VM was given, if any. fatalError writes
+// the message itself, as the log's last line.
 void logJniFailure(const char* message, int optionCount, const JavaVMOption* options,
                    JvmErrorCallback errorCallback) {
-    if (!(errorCallback == fatalError && isFatalErrorLogged()))
-        logMessage(message);
     if (options) {
         logMessage("JVM arguments:");
         logJvmOptions(optionCount, options);
     }
+    if (errorCallback != fatalError)
+        logMessage(message);
 }
 
 void reportJniFailure(jint code, JvmErrorCallback errorCallback) {
@@ -130,19 +130,26 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     } else {
         vm = nullptr;
     }
-    char message[messageSize];
+    char* message = nullptr;
     if (result < 0) {
-        formatJniFailure(message, result);
+        char code[messageSize];
+        formatJniFailure(code, result);
+        strAppend(&message, code);
+        // The code alone seldom says why: the JVM's own words are the reason.
         const char* said = jvmCreationOutput();
-        if (*said)
+        if (*said) {
             logString("JVM output", said);
-        logJniFailure(message, optionList.count, options, errorCallback);
+            strAppend(&message, "\n\n");
+            strAppend(&message, said);
+        }
+        logJniFailure(message ? message : code, optionList.count, options, errorCallback);
     }
     // The VM keeps copies of what it needs from its options.
     free(allOptions);
     strListFree(&optionList.count, &optionList.items);
     // Last: fatalError does not return.
     if (result < 0 && errorCallback)
-        errorCallback(message);
+        errorCallback(message ? message : "Cannot start JVM.");
+    strFree(&message);
     return vm;
 }
