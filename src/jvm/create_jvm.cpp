@@ -32,16 +32,18 @@ void formatJniFailure(char* message, jint code) {
              jniErrorName(code), jniErrorText(code));
 }
 
-// Logged whatever the topics, with the options the VM was given, if any. fatalError writes
-// the message itself, as the log's last line.
+// Logged whatever the topics, with the options the VM was given, if any; the message last.
 void logJniFailure(const char* message, int optionCount, const JavaVMOption* options,
                    JvmErrorCallback errorCallback) {
     if (options) {
         logMessage("JVM arguments:");
         logJvmOptions(optionCount, options);
     }
+    // fatalError prints the message itself, and with logging on writes it to the log.
     if (errorCallback != fatalError)
         logMessage(message);
+    else if (!isFatalErrorLogged())
+        logMessageToFile(message);
 }
 
 void reportJniFailure(jint code, JvmErrorCallback errorCallback) {

@@ -104,9 +104,11 @@ void reportCreationFailure(const char* otherwise) {
     snprintf(message, sizeof message, "Cannot start JVM:\n%s", *said ? said : otherwise);
     logMessage("JVM arguments:");
     logJvmOptions(creationOptionCount, creationOptions);
-    // fatalError writes the message as the log's last line where a log is open.
+    // The message last; fatalError prints it itself, and with logging on writes it to the log.
     if (creationErrorCallback != fatalError)
         logMessage(message);
+    else if (!isFatalErrorLogged())
+        logMessageToFile(message);
     reportShowing = true;
     if (creationErrorCallback)
         creationErrorCallback(message);

@@ -126,23 +126,25 @@ class EmbeddingHostReasonTest(harness.InstallTestCase):
         shutil.copy(os.path.join(harness.CONFIG["build_dir"], "embed", "liblauncher_embed.so"),
                     self.install.bin)
         launch_apps.install_app(self.install)
-        # title, environment, whether the log has the reason at its end
-        cases = [("logging on", {"DOLOG": "1"}, True),
-                 ("control: logging off", {}, False)]
-        for title, env, logged in cases:
+        # title, arguments, exit code, the reason as the log's last line (None: a start that
+        # works, the control)
+        cases = [("-Xss1k", ["-Xss1k"], EXIT_FATAL,
+                  "The Java thread stack size specified is too small"),
+                 ("control: a start that works", [], 0, None)]
+        for title, args, code, reason in cases:
             with self.subTest(title):
                 if os.path.exists(self.install.log_path):
                     os.remove(self.install.log_path)
                 environment = launch_apps.runtime_env()
-                environment.update(env)
-                r = self.install.run("-Xss1k", extra_env=environment,
-                                     unset=["DOLOG"] if not env else [])
-                self.assertEqual(r.code, EXIT_FATAL, r)
-                self.assertIn("The Java thread stack size specified is too small", r.stderr)
-                last = (self.install.log() or "").rstrip("\n").splitlines()[-1:]
-                self.assertEqual(bool(last and last[0].startswith(
-                    "The Java thread stack size specified is too small")), logged, last)
-
+                environment["DOLOG"] = "1"
+                r = self.install.run(*args, extra_env=environment)
+                self.assertEqual(r.code, code, r)
+                log = self.install.log() or ""
+                if reason is None:
+                    self.assertNotIn("Cannot start JVM", log + r.stderr)
+                    continue
+                self.assertIn(reason, r.stderr)
+                self.assertTrue(log.rstrip("\n").splitlines()[-1].startswith(reason), log[-500:])
 
 if __name__ == "__main__":
     harness.main()
