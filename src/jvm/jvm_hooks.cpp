@@ -183,6 +183,8 @@ void endJvmCreation() {
     if (copying.exchange(false))
         platformEndOutputCopy();
     creating = false;
+    // The log may have been opened during creation: the crash path after it writes there too.
+    prepareCrashLog();
     creationOptions = nullptr;
     creationOptionCount = 0;
 }
