@@ -35,16 +35,18 @@ class HookStandinTest(harness.InstallTestCase):
                     "STANDIN_JVM_EXIT_IN_CREATE": REASON})
                 stderr = r.stderr.replace("\r\n", "\n")
                 self.assertEqual(r.code, EXIT_FATAL, r)
+                hook_err, _, message = stderr.partition("Cannot start JVM:\n")
                 # The hook's own lines, on the stream the JVM meant.
-                self.assertIn("Error occurred during initialization of VM\n" + last + "\n", stderr)
+                self.assertEqual(hook_err, "Error occurred during initialization of VM\n"
+                                 + last + "\n", r)
                 if out_text:
                     self.assertIn(out_text, r.stdout)
-                    self.assertNotIn(out_text, stderr)
                     options = r.stdout.split(out_text)[1].split(" ")[0]
                     self.assertTrue(options.isdigit() and int(options) > 3, r)
-                # The message: on the error stream too, and the log's last line.
-                self.assertIn("Cannot start JVM:\nError occurred during initialization of VM\n"
-                              + last + "\n", stderr)
+                # The message, whose last lines are the reason: on the error stream too, and
+                # the log's last line.
+                self.assertTrue(message.endswith(
+                    "Error occurred during initialization of VM\n" + last + "\n"), r)
                 log = (self.install.log() or "").replace("\r\n", "\n")
                 self.assertEqual(log.rstrip("\n").splitlines()[-1], last, log[-600:])
 

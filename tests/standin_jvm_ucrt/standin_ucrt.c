@@ -10,10 +10,11 @@
 #include <jni.h>
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <windows.h>
 
-typedef struct UcrtFile UcrtFile;
-__declspec(dllimport) UcrtFile* __cdecl __acrt_iob_func(unsigned index);
+/* With _UCRT the headers declare the runtime's own stream table, __acrt_iob_func. */
+typedef FILE UcrtFile;
 
 typedef jint(JNICALL* VfprintfHook)(UcrtFile* stream, const char* format, va_list args);
 typedef void(JNICALL* ExitHook)(jint code);
