@@ -32,18 +32,16 @@ void formatJniFailure(char* message, jint code) {
              jniErrorName(code), jniErrorText(code));
 }
 
-// Logged whatever the topics, with the options the VM was given, if any; the message last.
+// Logged whatever the topics, with the options the VM was given, if any. With logging on,
+// fatalError writes the message itself, as the log's last line.
 void logJniFailure(const char* message, int optionCount, const JavaVMOption* options,
                    JvmErrorCallback errorCallback) {
+    if (!(errorCallback == fatalError && isFatalErrorLogged()))
+        logMessage(message);
     if (options) {
         logMessage("JVM arguments:");
         logJvmOptions(optionCount, options);
     }
-    // fatalError prints the message itself, and with logging on writes it to the log.
-    if (errorCallback != fatalError)
-        logMessage(message);
-    else if (!isFatalErrorLogged())
-        logMessageToFile(message);
 }
 
 void reportJniFailure(jint code, JvmErrorCallback errorCallback) {

@@ -102,13 +102,11 @@ void reportCreationFailure(const char* otherwise) {
     const char* said = keptText();
     static char message[sizeof kept + 64];
     snprintf(message, sizeof message, "Cannot start JVM:\n%s", *said ? said : otherwise);
+    // With logging on, fatalError writes the message as the log's last line.
+    if (!(creationErrorCallback == fatalError && isFatalErrorLogged()))
+        logMessage(message);
     logMessage("JVM arguments:");
     logJvmOptions(creationOptionCount, creationOptions);
-    // The message last; fatalError prints it itself, and with logging on writes it to the log.
-    if (creationErrorCallback != fatalError)
-        logMessage(message);
-    else if (!isFatalErrorLogged())
-        logMessageToFile(message);
     reportShowing = true;
     if (creationErrorCallback)
         creationErrorCallback(message);
