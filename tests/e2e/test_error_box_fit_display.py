@@ -61,5 +61,38 @@ class ErrorBoxFitTest(harness.InstallTestCase):
                     self.assertLess(height, 200, title)
 
 
+@unittest.skipUnless(WINDOWS, "the Windows message box")
+class WindowsErrorBoxFitTest(harness.InstallTestCase):
+    program = harness.tool("log_tool")
+
+    def test_box_within_the_screen(self):
+        dump = "\n".join("bool Flag%04d = false {product} {default}" % i for i in range(400))
+        # title, message, whether the box must be cut (the control is shown as it is)
+        cases = [
+            ("400 lines", "Cannot start JVM:\n" + dump + "\nModule no.such not found", True),
+            ("control: three short lines", "first\nsecond\nthird", False),
+        ]
+        for title, message, cut in cases:
+            with self.subTest(title):
+                with harness.started(self.install.exe, ["fatal:" + message],
+                                     display=True) as proc:
+                    closer = harness.run(harness.tool("box_closer"), ["Error", "60"],
+                                         display=True)
+                    r = harness.finish(proc, 60)
+                self.assertEqual(closer.code, 0, closer)
+                self.assertEqual(r.code, EXIT_FATAL, r)
+                self.assertEqual(r.stdout, message + "\n")
+                found = dict(line.split("=", 1) for line in closer.stdout.splitlines()
+                             if "=" in line)
+                left, top, right, bottom = map(int, found["box"].split())
+                width, height = map(int, found["screen"].split())
+                self.assertTrue(0 <= left and right <= width and 0 <= top and bottom <= height,
+                                closer.stdout[-300:])
+                shown = closer.stdout.split("text=", 1)[1]
+                self.assertEqual("\u2026" in shown or "..." in shown or
+                                 "Module no.such not found" in shown and "Flag0200" not in shown,
+                                 cut, shown[:300])
+
+
 if __name__ == "__main__":
     harness.main()
