@@ -124,7 +124,6 @@ void JNICALL exitHook(jint code) {
 // thread, which does the normal report (log, box, console, exit code) from outside the
 // handler. In a crash the reporter may never get through: after a while the hook lets the VM
 // go on. After creation the hook writes to outputs opened beforehand, nothing else.
-
 uint32_t reportAbort(void* parameter) {
     (void)parameter;
     while (creating.load()) {
