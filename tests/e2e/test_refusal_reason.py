@@ -16,6 +16,31 @@ import launch_apps
 from harness import EXIT_FATAL, WINDOWS
 
 STARTED = "Demo: main returns"
+# A helper whose getExceptionString gives the throwable's first line alone, as toString() does.
+FIRST_LINE_HELPER = """package com.veltronics.common.utils.jar;
+public final class JarHelper {
+    public static String getMainClass(String jarPath, boolean internalForm) {
+        return internalForm ? "demo/Demo" : "demo.Demo";
+    }
+    public static String getExceptionString(Throwable throwable) {
+        return String.valueOf(throwable);
+    }
+}
+"""
+
+
+def first_line_helper(directory):
+    """Builds the helper above as a jar in directory; returns its path without ".jar"."""
+    source = os.path.join(directory, "com", "veltronics", "common", "utils", "jar")
+    os.makedirs(source)
+    with open(os.path.join(source, "JarHelper.java"), "w", encoding="utf-8") as f:
+        f.write(FIRST_LINE_HELPER)
+    bin_dir = os.path.join(launch_apps.JDK_HOME, "bin")
+    subprocess.run([os.path.join(bin_dir, "javac"), "--release", "11", "-d", directory,
+                    os.path.join(source, "JarHelper.java")], check=True, timeout=120)
+    subprocess.run([os.path.join(bin_dir, "jar"), "cf", os.path.join(directory, "helper.jar"),
+                    "-C", directory, "com"], check=True, timeout=120)
+    return os.path.join(directory, "helper")
 ABORT_IN_CREATION = ["-XX:+UnlockDiagnosticVMOptions", "-XX:-CreateCoredumpOnCrash",
                      "-XX:AbortVMOnException=java.lang.module.FindException",
                      "--add-modules=no.such"]
@@ -25,12 +50,15 @@ ABORT_IN_CREATION = ["-XX:+UnlockDiagnosticVMOptions", "-XX:-CreateCoredumpOnCra
 class RefusalReasonTest(harness.InstallTestCase):
     name = "Demo"
 
-    def run_app(self, home, *args):
+    def run_app(self, home, *args, helper="jarhelper"):
         """Runs with -doLog, the standard output to a file of its own and the standard error to
         a pipe; returns the exit code, the error stream, the output file and the log."""
         self.install = harness.Install("Demo")
         self.addCleanup(self.install.cleanup)
-        launch_apps.install_app(self.install)
+        launch_apps.install_app(self.install, helper=None)
+        with open(helper + ".jar" if os.path.isabs(helper) else launch_apps.jar(helper),
+                  "rb") as f:
+            self.install.write("lib/jarhelper.jar", f.read(), "wb")
         env = dict(os.environ)
         for name in ("DOLOG", "USEMAXMEMJVM", "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS"):
             env.pop(name, None)
@@ -78,21 +106,29 @@ class RefusalReasonTest(harness.InstallTestCase):
                                     log[-500:])
 
     def test_an_exception_from_main_shows_its_causes(self):
+        chain = ["java.lang.RuntimeException: No toolkit found",
+                 "Caused by: java.lang.IllegalStateException: in the middle",
+                 "Caused by: java.lang.UnsatisfiedLinkError: libawt missing"]
+        # title, helper jar (the old one gives toString() alone, the current one the stack
+        # trace), argument, the message's lines without stack frames
+        built = self.install.mkdir("first-line-helper")
+        first_line = first_line_helper(built)
         cases = [
-            ("three levels", "chain:No toolkit found:libawt missing",
-             ["java.lang.RuntimeException: No toolkit found",
-              "Caused by: java.lang.IllegalStateException: in the middle",
-              "Caused by: java.lang.UnsatisfiedLinkError: libawt missing"]),
-            ("control: no cause", "throw:Boom", ["java.lang.IllegalStateException: Boom"]),
+            ("three levels, a helper that gives the first line", first_line,
+             "chain:No toolkit found:libawt missing", chain),
+            ("three levels, a helper that gives the stack trace", "jarhelper",
+             "chain:No toolkit found:libawt missing", chain),
+            ("control: no cause", first_line, "throw:Boom",
+             ["java.lang.IllegalStateException: Boom"]),
         ]
-        for title, arg, lines in cases:
+        for title, helper, arg, lines in cases:
             with self.subTest(title):
-                got, stderr, stdout, log = self.run_app(launch_apps.JDK_HOME, arg)
+                got, stderr, stdout, log = self.run_app(launch_apps.JDK_HOME, arg, helper=helper)
                 self.assertEqual(got, EXIT_FATAL, stderr)
                 shown = [line for line in stderr.splitlines() if not line.startswith("\t")]
-                # The root last, each cause once.
-                self.assertEqual([line for line in shown if line in lines], lines, stderr)
-                self.assertEqual(shown[-1], lines[-1], stderr)
+                # Each cause once, the root last.
+                self.assertEqual(shown[-len(lines):], lines, stderr)
+                self.assertEqual(len([line for line in shown if line in lines]), len(lines))
                 # The log ends with the same message.
                 logged = [line for line in log.splitlines() if line and not line.startswith("\t")]
                 self.assertEqual(logged[-len(lines):], lines, log[-500:])
