@@ -128,19 +128,26 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     } else {
         vm = nullptr;
     }
-    char message[messageSize];
+    char* message = nullptr;
     if (result < 0) {
-        formatJniFailure(message, result);
+        char code[messageSize];
+        formatJniFailure(code, result);
+        strAppend(&message, code);
+        // The code alone seldom says why: the JVM's own words are the reason.
         const char* said = jvmCreationOutput();
-        if (*said)
+        if (*said) {
             logString("JVM output", said);
-        logJniFailure(message, optionList.count, options, errorCallback);
+            strAppend(&message, "\n\n");
+            strAppend(&message, said);
+        }
+        logJniFailure(message ? message : code, optionList.count, options, errorCallback);
     }
     // The VM keeps copies of what it needs from its options.
     free(allOptions);
     strListFree(&optionList.count, &optionList.items);
     // Last: fatalError does not return.
     if (result < 0 && errorCallback)
-        errorCallback(message);
+        errorCallback(message ? message : "Cannot start JVM.");
+    strFree(&message);
     return vm;
 }

@@ -7,15 +7,23 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 // The JVM prints from any of its threads, and the abort path must not allocate: one static
-// buffer, filled through an atomic write index.
+// ring, filled through an atomic write index. A long text keeps its end, where the JVM's
+// reason is.
 char output[16384];
 std::atomic<size_t> outputEnd{0};
+// The ring's text in order, without its line breaks at either end.
+char kept[sizeof output + 1];
 std::atomic<bool> creating{false};
 std::atomic<bool> reported{false};
+// The abort hook's hand-over to the reporter thread.
+std::atomic<bool> abortedInCreation{false};
+std::atomic<bool> reportShowing{false};
+std::atomic<bool> reportDone{false};
 // Java code writes to the console streams directly: where the platform copies them, the hook's
 // text arrives through the copy.
 std::atomic<bool> copying{false};
@@ -26,64 +34,80 @@ const JavaVMOption* creationOptions = nullptr;
 
 void keep(const char* text, size_t length) {
     size_t at = outputEnd.fetch_add(length);
-    if (at >= sizeof output - 1)
-        return;
-    size_t room = sizeof output - 1 - at;
-    memcpy(output + at, text, length < room ? length : room);
+    for (size_t i = 0; i < length; i++)
+        output[(at + i) % sizeof output] = text[i];
 }
 
 int isLineBreak(char c) {
     return c == '\n' || c == '\r';
 }
 
-// The kept text without its leading and trailing line breaks.
+// Copies the ring in order; when it has wrapped, from the first whole line on. Only memcpy
+// and atomics: the abort path uses it too.
 const char* keptText() {
     size_t end = outputEnd.load();
-    if (end > sizeof output - 1)
-        end = sizeof output - 1;
-    while (end > 0 && isLineBreak(output[end - 1]))
-        end--;
-    output[end] = '\0';
-    const char* text = output;
+    size_t length = end < sizeof output ? end : sizeof output;
+    size_t start = end < sizeof output ? 0 : end % sizeof output;
+    size_t first = sizeof output - start < length ? sizeof output - start : length;
+    memcpy(kept, output + start, first);
+    memcpy(kept + first, output, length - first);
+    kept[length] = '\0';
+    const char* text = kept;
+    if (end > sizeof output) {
+        const char* lineEnd = strchr(text, '\n');
+        if (lineEnd)
+            text = lineEnd + 1;
+    }
+    while (length > (size_t)(text - kept) && isLineBreak(kept[length - 1]))
+        kept[--length] = '\0';
     while (isLineBreak(*text))
         text++;
     return text;
 }
 
 jint JNICALL vfprintfHook(FILE* stream, const char* format, va_list args) {
-    if (!stream)
-        stream = stderr;
+    // The stream belongs to the JVM's C runtime: only its address is looked at.
+    int number = platformStreamNumber(stream);
     va_list again;
     va_copy(again, args);
-    char text[2048];
-    int length = vsnprintf(text, sizeof text, format, args);
+    char buffer[2048];
+    char* text = buffer;
+    int length = platformFormatText(buffer, sizeof buffer, format, args);
     // The stream gets the text unchanged, however long.
-    if (length >= 0 && (size_t)length < sizeof text)
-        fwrite(text, 1, (size_t)length, stream);
-    else
-        vfprintf(stream, format, again);
+    char* large = nullptr;
+    if (length >= (int)sizeof buffer) {
+        large = static_cast<char*>(malloc((size_t)length + 1));
+        if (large && platformFormatText(large, (size_t)length + 1, format, again) == length)
+            text = large;
+        else
+            length = (int)sizeof buffer - 1;
+    }
     va_end(again);
-    fflush(stream);
-    if (length > 0 && creating.load() && !copying.load())
-        keep(text, (size_t)length < sizeof text ? (size_t)length : sizeof text - 1);
+    if (length > 0) {
+        platformWriteConsole(number, text, (size_t)length);
+        if (creating.load() && !copying.load())
+            keep(text, (size_t)length);
+    }
+    free(large);
     return length;
 }
 
-// The VM is ending the process before creation returned: the start failed.
+// The VM is ending the process before creation returned: the start failed. From a normal
+// thread: the exit hook, or the reporter when the VM gave up in its abort hook.
 void reportCreationFailure(const char* otherwise) {
     if (!creating.load() || reported.exchange(true))
         return;
     if (copying.exchange(false))
         platformEndOutputCopy();
-    const char* kept = keptText();
-    // Composed without allocating; showing and logging it is up to the callback and the log.
-    static char message[sizeof output + 64];
-    snprintf(message, sizeof message, "Cannot start JVM:\n%s", *kept ? kept : otherwise);
+    const char* said = keptText();
+    static char message[sizeof kept + 64];
+    snprintf(message, sizeof message, "Cannot start JVM:\n%s", *said ? said : otherwise);
     // With logging on, fatalError writes the message as the log's last line.
     if (!(creationErrorCallback == fatalError && isFatalErrorLogged()))
         logMessage(message);
     logMessage("JVM arguments:");
     logJvmOptions(creationOptionCount, creationOptions);
+    reportShowing = true;
     if (creationErrorCallback)
         creationErrorCallback(message);
 }
@@ -94,12 +118,35 @@ void JNICALL exitHook(jint code) {
     reportCreationFailure("The JVM ended the process while it was being created");
 }
 
+// A VM that refuses to start gives up through its abort hook and then _exit(); one that
+// crashes calls the hook from its crash handler and then abort(). The hook cannot tell which,
+// so it does no more than a crash handler may: it notes the fact and waits for the reporter
+// thread, which does the normal report (log, box, console, exit code) from outside the
+// handler. In a crash the reporter may never get through: after a while the hook lets the VM
+// go on. After creation the hook writes to outputs opened beforehand, nothing else.
+uint32_t reportAbort(void* parameter) {
+    (void)parameter;
+    while (creating.load()) {
+        if (abortedInCreation.load()) {
+            reportCreationFailure("The JVM aborted while it was being created");
+            reportDone = true;
+            return 0;
+        }
+        platformSleep(2);
+    }
+    return 0;
+}
+
 void JNICALL abortHook() {
-    if (creating.load()) {
-        reportCreationFailure("The JVM aborted while it was being created");
+    if (creating.load() && !reportDone.load()) {
+        abortedInCreation = true;
+        // Up to 10 s for the report to get as far as the box, then as long as the box is open.
+        for (int waited = 0; !reportDone.load() && (reportShowing.load() || waited < 10000);
+             waited += 10)
+            platformSleep(10);
         return;
     }
-    logLineWithoutAllocation("JVM aborted");
+    logLineInCrash("JVM aborted");
 }
 } // namespace
 
@@ -119,14 +166,22 @@ void beginJvmCreation(void (*errorCallback)(const char* message), int optionCoun
     creationOptions = options;
     outputEnd = 0;
     reported = false;
+    abortedInCreation = false;
+    reportShowing = false;
+    reportDone = false;
+    // Before the copy takes over the console streams: the crash path writes to the real ones.
+    prepareCrashLog();
     creating = true;
     copying = platformStartOutputCopy(keep) == 1;
+    platformStartThread(reportAbort, nullptr);
 }
 
 void endJvmCreation() {
     if (copying.exchange(false))
         platformEndOutputCopy();
     creating = false;
+    // The log may have been opened during creation: the crash path after it writes there too.
+    prepareCrashLog();
     creationOptions = nullptr;
     creationOptionCount = 0;
 }

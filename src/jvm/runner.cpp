@@ -8,12 +8,14 @@
 #include "jvm/manifest_options.h"
 #include "jvm/runtime_release.h"
 #include "settings/class_path.h"
+#include "settings/options.h"
 #include "settings/prog_names.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
 #include "support/strings.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 // When Java has nothing better to say about an exception.
@@ -46,6 +48,60 @@ char* getExceptionText(JNIEnv* env, jthrowable throwable) {
     return javaStringToText(env, text);
 }
 
+// The throwable's toString(), a malloc'd text, or null.
+char* throwableToString(JNIEnv* env, jthrowable throwable) {
+    jclass throwableClass = env->FindClass("java/lang/Throwable");
+    jmethodID toString = throwableClass
+                             ? env->GetMethodID(throwableClass, "toString", "()Ljava/lang/String;")
+                             : nullptr;
+    jstring text = toString ? (jstring)env->CallObjectMethod(throwable, toString) : nullptr;
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        text = nullptr;
+    }
+    return javaStringToText(env, text);
+}
+
+// The throwable's text and, below it, each cause's class and message, the root last: the
+// first line alone seldom says what went wrong. A malloc'd text, or null.
+char* getExceptionChainText(JNIEnv* env, jthrowable throwable) {
+    char* text = getExceptionText(env, throwable);
+    jclass throwableClass = env->FindClass("java/lang/Throwable");
+    jmethodID getCause =
+        throwableClass ? env->GetMethodID(throwableClass, "getCause", "()Ljava/lang/Throwable;")
+                       : nullptr;
+    env->ExceptionClear();
+    // A chain that loops back on itself ends at the first repeat; a very long one is cut.
+    jthrowable seen[32];
+    int count = 0;
+    seen[count++] = throwable;
+    while (getCause && count < (int)(sizeof seen / sizeof seen[0])) {
+        jthrowable cause = (jthrowable)env->CallObjectMethod(seen[count - 1], getCause);
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            break;
+        }
+        bool repeat = false;
+        for (int i = 0; cause && i < count && !repeat; i++)
+            repeat = env->IsSameObject(cause, seen[i]);
+        if (!cause || repeat)
+            break;
+        // A helper that gives the whole stack trace names the causes already.
+        char* line = nullptr;
+        strAppend(&line, "Caused by: ");
+        char* causeText = throwableToString(env, cause);
+        strAppend(&line, causeText ? causeText : unknownExceptionText);
+        free(causeText);
+        if (line && !(text && strstr(text, line))) {
+            strAppend(&text, text ? "\n" : "");
+            strAppend(&text, line);
+        }
+        strFree(&line);
+        seen[count++] = cause;
+    }
+    return text;
+}
+
 // Ends the process with the message; the log names the jar whose manifest was read.
 [[noreturn]] void jarFailure(const char* message) {
     logString("Application jar", getJarFileName());
@@ -71,11 +127,11 @@ void logToJava(const char* level, const char* msg, const JvmParams* params) {
     logJLogger(level, msg, *params);
 }
 
-// Ends the process with what Java threw, if it threw.
+// Ends the process with what Java threw, if it threw, with its causes.
 void failOnException(JNIEnv* env) {
     jthrowable thrown = env->ExceptionOccurred();
     if (thrown) {
-        char* text = getExceptionText(env, thrown);
+        char* text = getExceptionChainText(env, thrown);
         fatalError(text ? text : unknownExceptionText);
     }
 }
@@ -185,6 +241,8 @@ char* getMainClassName(JNIEnv* env) {
 
 int runMainThread(JvmParams* params) {
     setLogFileNameProvider(getLogFileName);
+    // An embedding host comes here without the launcher's entry: its log gets the reason too.
+    setFatalErrorLogged(hasOption("-doLog"));
     if (!params)
         return 0;
     int argc = params->argv ? params->argc : 0;

@@ -3,6 +3,7 @@
 // nearest Linux equivalent. Strings are 8-bit texts in the process's code page.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +38,10 @@ char* platformFormatSystemError(uint32_t code);
 // MessageBoxA(NULL, text, "Error", MB_OK | MB_ICONERROR): blocks until dismissed; returns at
 // once when there is no display.
 void platformShowErrorBox(const char* text);
+// Whether the standard output and error go to different places (GetStdHandle of both, then
+// GetFileType and GetFileInformationByHandle; Linux: fstat of descriptors 1 and 2). 0 when
+// they are one file, pipe or console, or either is missing.
+int platformConsoleStreamsDiffer();
 // exit() of the C runtime: ends the process from any thread.
 [[noreturn]] void platformExitProcess(int code);
 
@@ -70,6 +75,36 @@ int platformStartOutputCopy(void (*sink)(const char* text, size_t length));
 // few seconds have passed, when the console does not take it). A child process that shares
 // the streams keeps writing to the console through the copy, without the sink.
 void platformEndOutputCopy();
+
+// ---------------------------------------------------------------------------------------------
+// Output for the code the JVM calls back (its print hook, its crash path), which touches neither
+// the JVM's FILE* nor any C runtime's stdio
+// ---------------------------------------------------------------------------------------------
+
+// vsnprintf of a C99-complete formatter of our own build ("%zu", "%lld", "%hhd"): mingw's own
+// on Windows, whatever C runtime the process loaded; the C library's on Linux.
+int platformFormatText(char* buffer, size_t size, const char* format, va_list args);
+// Which console stream a FILE* of the JVM's C runtime stands for, told by its address alone
+// (Windows: against the standard error of the Universal C runtime and of msvcrt, where loaded;
+// Linux: its descriptor, the C library being one): 2 for the standard error, else 1.
+int platformStreamNumber(const void* stream);
+// WriteFile to GetStdHandle(STD_OUTPUT_HANDLE or STD_ERROR_HANDLE) for stream 1 or 2 (Linux:
+// write to descriptor 1 or 2), all of the text unless the stream fails.
+void platformWriteConsole(int stream, const char* text, size_t length);
+// An output opened now, to be written later where nothing else may be done (a crash handler):
+// -1 when there is none.
+typedef intptr_t PlatformOutput;
+// DuplicateHandle of GetStdHandle(STD_ERROR_HANDLE) (Linux: a close-on-exec dup of descriptor
+// 2), so that it reaches the real console whatever is put on the stream later.
+PlatformOutput platformOpenErrorOutput();
+// CreateFileA(FILE_APPEND_DATA, OPEN_EXISTING), shared for reading, writing and deleting
+// (Linux: open O_WRONLY | O_APPEND | O_CLOEXEC) of an existing file.
+PlatformOutput platformOpenAppendOutput(const char* path);
+// WriteFile (Linux: write) until all is written or it fails: async-signal-safe.
+void platformWriteOutput(PlatformOutput output, const char* text, size_t length);
+// The line break of a text file on the platform: "\r\n" or "\n".
+extern const char* const platformLineBreak;
+void platformCloseOutput(PlatformOutput output);
 
 // ---------------------------------------------------------------------------------------------
 // Directory listings (FindFirstFileA / FindNextFileA / FindClose)

@@ -26,6 +26,13 @@ void fatalError(const char* message) {
         platformShowErrorBox(message);
         fputs(message, stdout);
         fputc('\n', stdout);
+        fflush(stdout);
+        // Errors belong on the error stream too; once is enough where both reach one place.
+        if (platformConsoleStreamsDiffer()) {
+            fputs(message, stderr);
+            fputc('\n', stderr);
+            fflush(stderr);
+        }
     }
     platformExitProcess(-1);
 }

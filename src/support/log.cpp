@@ -22,6 +22,10 @@ char* userLogPath = nullptr;
 bool userLogTried = false;
 // The file last written, for a line written where nothing may be allocated.
 char lastLogPath[4096] = "";
+// Opened before a crash can come, written in it.
+PlatformOutput crashConsole = -1;
+std::atomic<PlatformOutput> crashLog{-1};
+char crashLogPath[sizeof lastLogPath] = "";
 
 void writeLine(FILE* out, const char* text) {
     fputs(text, out);
@@ -136,13 +140,27 @@ void logMessageToFile(const char* message) {
     writeMessage(message, false);
 }
 
-void logLineWithoutAllocation(const char* message) {
+void prepareCrashLog() {
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
+    if (crashConsole == -1)
+        crashConsole = platformOpenErrorOutput();
+    if (strcmp(crashLogPath, lastLogPath) != 0) {
+        PlatformOutput file = platformOpenAppendOutput(lastLogPath);
+        PlatformOutput was = crashLog.exchange(file);
+        platformCloseOutput(was);
+        memcpy(crashLogPath, lastLogPath, sizeof crashLogPath);
+    }
+}
+
+void logLineInCrash(const char* message) {
     if (!message)
         return;
-    fputs(message, stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
-    platformAppendLine(lastLogPath, message);
+    size_t length = strlen(message);
+    platformWriteOutput(crashConsole, message, length);
+    platformWriteOutput(crashConsole, "\n", 1);
+    PlatformOutput file = crashLog.load();
+    platformWriteOutput(file, message, length);
+    platformWriteOutput(file, platformLineBreak, strlen(platformLineBreak));
 }
 
 void logString(const char* label, const char* text) {

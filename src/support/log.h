@@ -16,8 +16,11 @@ void setLogFileNameProvider(LogFileNameProvider provider);
 void logMessage(const char* message);
 // The message as one line of the log file only, not the console.
 void logMessageToFile(const char* message);
-// For the abort path: the console and the file last written, nothing allocated, no lock taken.
-void logLineWithoutAllocation(const char* message);
+// For a crash: opens the console's error stream and the log file last written, so that
+// logLineInCrash later only writes. Called again, it opens the log file anew when it changed.
+void prepareCrashLog();
+// The line to what prepareCrashLog opened: async-signal-safe, nothing allocated, no lock taken.
+void logLineInCrash(const char* message);
 void logString(const char* label, const char* text);
 void logInt(const char* label, int32_t value);
 void logInt64(const char* label, int64_t value);

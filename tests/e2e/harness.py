@@ -206,15 +206,17 @@ def x_windows(*search):
 
 
 STANDIN_DLL = os.path.join(CONFIG["tools_dir"], "standin_jvm", "jvm.dll")
+# The second stand-in, built against the Universal C runtime as a real Windows JVM is.
+STANDIN_UCRT_DLL = os.path.join(CONFIG["tools_dir"], "standin_jvm_ucrt", "jvm.dll")
 
 
-def standin_home(test):
+def standin_home(test, dll=STANDIN_DLL):
     """A Java runtime home whose bin/server/jvm.dll is the stand-in JVM library (Windows),
     removed after the test."""
     home = tempfile.mkdtemp(prefix="launcher-standin-")
     test.addCleanup(shutil.rmtree, home, ignore_errors=True)
     os.makedirs(os.path.join(home, "bin", "server"))
-    shutil.copy(STANDIN_DLL, os.path.join(home, "bin", "server", "jvm.dll"))
+    shutil.copy(dll, os.path.join(home, "bin", "server", "jvm.dll"))
     return home
 
 

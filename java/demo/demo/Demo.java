@@ -10,6 +10,8 @@ import java.io.UnsupportedEncodingException;
  * ending can be seen:
  *   exit:N          System.exit(N) after printing
  *   throw:TEXT      main throws an IllegalStateException with TEXT
+ *   chain:TOP:ROOT  main throws a RuntimeException with TOP, caused by an IllegalStateException
+ *                   "in the middle", caused by an UnsatisfiedLinkError with ROOT
  *   thread:MS       a non-daemon thread prints "Demo: worker done" MS milliseconds after main
  *                   has returned (so the process must wait for it)
  *   window[:MS[:MS]] a frame shows after a delay and closes again (see DemoWindow)
@@ -64,6 +66,11 @@ public final class Demo {
                 System.exit(Integer.parseInt(arg.substring("exit:".length())));
             } else if (arg.startsWith("throw:")) {
                 throw new IllegalStateException(arg.substring("throw:".length()));
+            } else if (arg.startsWith("chain:")) {
+                String[] texts = arg.substring("chain:".length()).split(":", 2);
+                Throwable root = new UnsatisfiedLinkError(texts[1]);
+                throw new RuntimeException(texts[0],
+                        new IllegalStateException("in the middle", root));
             }
         }
         out.println("Demo: main returns");

@@ -1,10 +1,12 @@
 // The "Error" box on Linux: a small X11 dialog with the message and an OK button, on its own
 // connection, when a display and libX11 are there; otherwise nothing beyond the console line
 // that fatalError prints.
+#include "platform/box_text.h"
 #include "platform/platform.h"
 #include "platform/posix/x11_api.h"
 
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -14,25 +16,6 @@ namespace {
 const int margin = 16;
 const int buttonWidth = 80;
 const int buttonHeight = 26;
-
-struct Line {
-    const char* text;
-    int length;
-};
-
-std::vector<Line> splitLines(const char* text) {
-    std::vector<Line> lines;
-    const char* start = text;
-    for (const char* p = text;; p++) {
-        if (*p == '\n' || *p == '\0') {
-            lines.push_back(Line{start, (int)(p - start)});
-            if (!*p)
-                break;
-            start = p + 1;
-        }
-    }
-    return lines;
-}
 
 void setAtomProperty(const Api* X, Display* display, Window window, const char* property,
                      const char* value) {
@@ -55,15 +38,23 @@ void platformShowErrorBox(const char* text) {
     XFontStruct* font = X->XLoadQueryFont(display, "fixed");
     int ascent = font ? font->ascent : 10;
     int lineHeight = font ? font->ascent + font->descent : 13;
-    std::vector<Line> lines = splitLines(text);
-
-    int textWidth = 0;
-    for (const Line& line : lines) {
-        int width = font ? X->XTextWidth(font, line.text, line.length) : line.length * 6;
-        textWidth = width > textWidth ? width : textWidth;
-    }
     int screenWidth = X->XDisplayWidth(display, screen);
     int screenHeight = X->XDisplayHeight(display, screen);
+    // The box, its frame and its button stay on the screen: the text is cut to fit. The
+    // "fixed" font is one width for all and has no ellipsis character of its own.
+    int charWidth = font ? X->XTextWidth(font, "M", 1) : 6;
+    int maxColumns = (screenWidth - 40 - 2 * margin) / (charWidth > 0 ? charWidth : 6);
+    int maxLines = (screenHeight - 80 - 3 * margin - buttonHeight) / lineHeight;
+    std::vector<std::string> lines =
+        fitBoxLines<char>(text ? text : "", maxLines > 0 ? (size_t)maxLines : 0,
+                          maxColumns > 0 ? (size_t)maxColumns : 0, "...");
+
+    int textWidth = 0;
+    for (const std::string& line : lines) {
+        int width =
+            font ? X->XTextWidth(font, line.data(), (int)line.size()) : (int)line.size() * 6;
+        textWidth = width > textWidth ? width : textWidth;
+    }
     int width = textWidth + 2 * margin;
     width = width < 240 ? 240 : width;
     width = width > screenWidth - 40 && screenWidth > 280 ? screenWidth - 40 : width;
@@ -102,7 +93,7 @@ void platformShowErrorBox(const char* text) {
         if (event.type == Expose && event.any.window == dialog) {
             for (size_t i = 0; i < lines.size(); i++)
                 X->XDrawString(display, dialog, gc, margin, margin + (int)i * lineHeight + ascent,
-                               lines[i].text, lines[i].length);
+                               lines[i].data(), (int)lines[i].size());
         } else if (event.type == Expose && event.any.window == button) {
             int labelWidth = font ? X->XTextWidth(font, "OK", 2) : 12;
             X->XDrawString(display, button, gc, (buttonWidth - labelWidth) / 2,

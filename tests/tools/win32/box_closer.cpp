@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
             EnumChildWindows(box, visitChild, reinterpret_cast<LPARAM>(&parts));
             char title[256] = "";
             GetWindowTextA(box, title, sizeof title);
+            RECT rect{};
+            GetWindowRect(box, &rect);
             printf("caption=%s\ntext=%s\n", title, parts.text);
+            // Where the box lies, and the screen it must stay on.
+            printf("box=%ld %ld %ld %ld\nscreen=%d %d\n", rect.left, rect.top, rect.right,
+                   rect.bottom, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
             fflush(stdout);
             if (parts.okButton)
                 SendMessageA(parts.okButton, BM_CLICK, 0, 0);
