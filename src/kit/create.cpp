@@ -1,6 +1,7 @@
 #include "kit/create.h"
 
 #include "kit/brand.h"
+#include "kit/java_options_file.h"
 #include "kit/kit_checks.h"
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
@@ -80,6 +81,8 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
         return 0;
     if (o.envFile && !checkEnvFile(o.envFile))
         return 0;
+    if (o.javaOptions && !checkJavaOptions(o.javaOptions))
+        return 0;
     if (o.jars && !isDirectory(o.jars))
         return kitError("--jars %s is not a directory", o.jars);
     if (o.libs && !isDirectory(o.libs))
@@ -122,7 +125,9 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (o.splash && !copyFile(o.splash, lib / (std::string(o.name) + ".bmp")))
         return 0;
-    if (o.envFile && !copyFile(o.envFile, root / "config" / (std::string(o.name) + ".env")))
+    fs::path envFile = root / "config" / (std::string(o.name) + ".env");
+    if (o.javaOptions ? !writeEnvFile(o.envFile, o.javaOptions, envFile.string())
+                      : o.envFile && !copyFile(o.envFile, envFile))
         return 0;
     if (o.libs && !copyTree(o.libs, lib / "libs_amd64"))
         return 0;

@@ -16,6 +16,7 @@ const char usage[] =
     "      [--runtime <jdk home> [--modules list|auto]] [--target windows|linux]\n"
     "      [--from <kit dir>] [--icon x.ico] [--version 1.2.3] [--company text]\n"
     "      [--product text] [--description text] [--copyright text] [--windowed] [--force]\n"
+    "      [--java-options \"<JVM options>\"]\n"
     "  launcher-kit brand --exe bin/Acme.exe [--icon x.ico] [--version 1.2.3]\n"
     "      [--company text] [--product text] [--description text] [--copyright text]\n";
 
@@ -44,6 +45,7 @@ const ValueOption valueOptions[] = {
     {"--product", &KitOptions::product, true},
     {"--description", &KitOptions::description, true},
     {"--copyright", &KitOptions::copyright, true},
+    {"--java-options", &KitOptions::javaOptions, true},
 };
 const char* const brandOptions[] = {"--exe",     "--icon",        "--version",  "--company",
                                     "--product", "--description", "--copyright"};

@@ -20,6 +20,7 @@ struct KitOptions {
     const char* product;
     const char* description;
     const char* copyright;
+    const char* javaOptions;
     int windowed;
     int force;
 };
