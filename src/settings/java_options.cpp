@@ -180,20 +180,23 @@ void addJdkJavaOptions(StringList* options) {
         const char* word = words.items[i];
         if (word[0] == '@')
             refuseJavaOption("Option %s: argument files are not supported in environment variable "
-                   "JDK_JAVA_OPTIONS",
-                   word);
+                             "JDK_JAVA_OPTIONS",
+                             word);
         if (word[0] != '-')
-            refuseJavaOption("Cannot specify main class in environment variable JDK_JAVA_OPTIONS (%s)", word);
+            refuseJavaOption(
+                "Cannot specify main class in environment variable JDK_JAVA_OPTIONS (%s)", word);
         if (nameIsOneOf(word, refusedOptions, sizeof refusedOptions / sizeof *refusedOptions))
-            refuseJavaOption("Option %s is not allowed in environment variable JDK_JAVA_OPTIONS", word);
+            refuseJavaOption("Option %s is not allowed in environment variable JDK_JAVA_OPTIONS",
+                             word);
         bool unsupported = nameIsOneOf(word, unsupportedOptions,
                                        sizeof unsupportedOptions / sizeof *unsupportedOptions);
         for (const char* prefix : unsupportedPrefixes)
             unsupported = unsupported || strncmp(word, prefix, strlen(prefix)) == 0;
         if (unsupported)
-            refuseJavaOption("Option %s of the java command is not supported in environment variable "
-                   "JDK_JAVA_OPTIONS",
-                   word);
+            refuseJavaOption(
+                "Option %s of the java command is not supported in environment variable "
+                "JDK_JAVA_OPTIONS",
+                word);
         if (strncmp(word, "--class-path=", 13) == 0) {
             logString("Ignored in JDK_JAVA_OPTIONS: the installation sets the class path", word);
             continue;
@@ -201,7 +204,8 @@ void addJdkJavaOptions(StringList* options) {
         bool classPath = isOneOf(word, classPathOptions);
         if (classPath || isOneOf(word, valueOptions)) {
             if (i + 1 >= words.count)
-                refuseJavaOption("Option %s needs a value in environment variable JDK_JAVA_OPTIONS", word);
+                refuseJavaOption("Option %s needs a value in environment variable JDK_JAVA_OPTIONS",
+                                 word);
             i++;
             if (classPath) {
                 logString("Ignored in JDK_JAVA_OPTIONS: the installation sets the class path",

@@ -42,9 +42,9 @@ class JdkJavaOptionsTest(harness.InstallTestCase):
     def run_probe(self, *args, home=None, install=None, **kw):
         env = {"USEJREHOMEDIR": home or JDKS[0]}
         env.update(kw.pop("extra_env", {}))
-        return (install or self.install).run(*args, extra_env=env,
-                                             unset=["JDK_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS",
-                                                    "DOLOG"], **kw)
+        # The harness removes these after adding env's: only those the test does not set.
+        unset = [n for n in ("JDK_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS", "DOLOG") if n not in env]
+        return (install or self.install).run(*args, extra_env=env, unset=unset, **kw)
 
     def test_options_reach_the_jvm_and_not_main(self):
         # title, JDK_JAVA_OPTIONS in the environment, in the environment file, arguments,
@@ -131,6 +131,7 @@ class JdkJavaOptionsTest(harness.InstallTestCase):
         self.addCleanup(shutil.rmtree, parent, ignore_errors=True)
         first = os.path.join(parent, "first place")
         shutil.copytree(self.install.root, first, symlinks=True)
+        os.makedirs(os.path.join(first, "config"))
         with open(os.path.join(first, "config", "Probe.env"), "w", encoding="utf-8") as f:
             f.write('set JDK_JAVA_OPTIONS -Dapp.home="$APPDIR/share" -Dprobe.value=$APPDIR\n')
         moved = os.path.join(parent, "moved Ærø")
@@ -193,15 +194,19 @@ class LinuxJvmDefaultsTest(harness.InstallTestCase):
             # LD_LIBRARY_PATH, whether the library loads
             for library_path, loads in [(self.jni, True), (None, False)]:
                 with self.subTest(runtime=home, LD_LIBRARY_PATH=library_path):
+                    unset = ["JDK_JAVA_OPTIONS"] + ([] if library_path else ["LD_LIBRARY_PATH"])
                     result = self.install.run("load:probejni",
                                               extra_env=self.env(home, library_path),
-                                              unset=["LD_LIBRARY_PATH", "JDK_JAVA_OPTIONS"])
+                                              unset=unset)
                     self.assertEqual(result.code, 0, result)
                     self.assertIn("Probe: loaded\n" if loads else "Probe: not loaded: ",
                                   result.stdout)
                     probe = probe_lines(result)
                     default = self.java_library_path(home, library_path)
-                    self.assertEqual(probe["java.library.path"], self.libs + ":" + default)
+                    self.assertTrue(probe["java.library.path"].endswith(":" + default), probe)
+                    ours = probe["java.library.path"][:-len(":" + default)].split(":")
+                    self.assertEqual([os.path.normpath(p) for p in ours],
+                                     [self.libs, self.install.path("lib")])
                     # The application and its children see the user's own variable.
                     self.assertEqual(probe["LD_LIBRARY_PATH"], library_path or "null")
 
@@ -260,9 +265,9 @@ class KitJavaOptionsTest(unittest.TestCase):
             ("the control: --env-file alone", ["--env-file", env_file],
              "# from the team\nset PROBE_SETTING from the file", "null"),
         ]
-        for title, args, text, value in cases:
+        for number, (title, args, text, value) in enumerate(cases):
             with self.subTest(title):
-                out = os.path.join(self.root, title.replace(" ", "_"))
+                out = os.path.join(self.root, "out%d" % number)
                 result = self.create(out, *args)
                 self.assertEqual(result.code, 0, result)
                 with open(os.path.join(out, "config", "Probe.env"), encoding="utf-8") as f:
