@@ -1,13 +1,11 @@
 #include "settings/java_options.h"
 
-#include "platform/platform.h"
 #include "settings/options.h"
 #include "settings/prog_names.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,7 +23,7 @@ const char* const unsupportedOptions[] = {
     "-showversion", "--show-version",     "--list-modules", "--describe-module",
     "-d",           "--validate-modules", "--source",       "--disable-@files",
 };
-const char* const unsupportedPrefixes[] = {"-splash:", "-XshowSettings", "--describe-module="};
+const char* const unsupportedPrefixes[] = {"-splash:", "-XshowSettings"};
 // Options whose value may follow as the next word; the JVM takes them as "name=value".
 const char* const valueOptions[] = {
     "--add-opens",
@@ -71,7 +69,8 @@ bool nameIsOneOf(const char* word, const char* const* list, size_t n) {
 }
 
 [[noreturn]] void refuseJavaOption(const char* format, const char* word) {
-    char message[256];
+    // Room for a whole word of the environment file.
+    char message[1200];
     snprintf(message, sizeof message, format, word);
     logString("JDK_JAVA_OPTIONS", rawText);
     fatalError(message);
