@@ -124,7 +124,9 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     vm = nullptr;
     void* env = nullptr;
     // Read by the JVM while it is created: its default java.library.path, ours in front.
-    char* libraryEnv = platformBeginJvmLibraryPath(getLibraryPath());
+    char* libraryEnv = platformJvmKeepsDefaultLibraryPath
+                           ? platformBeginJvmLibraryPath(getLibraryPath())
+                           : nullptr;
     if (libraryEnv && isLogEnabled("createJvm"))
         logString("java.library.path: the JVM's default, built from LD_LIBRARY_PATH", libraryEnv);
     free(libraryEnv);
