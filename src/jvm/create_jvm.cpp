@@ -4,6 +4,8 @@
 #include "jvm/jvm_hooks.h"
 #include "jvm/jvm_library.h"
 #include "jvm/jvm_options.h"
+#include "platform/platform.h"
+#include "settings/class_path.h"
 #include "settings/options.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
@@ -119,9 +121,17 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     }
     vm = nullptr;
     void* env = nullptr;
+    // Read by the JVM while it is created: its default java.library.path, ours in front.
+    char* libraryEnv = platformJvmKeepsDefaultLibraryPath
+                           ? platformBeginJvmLibraryPath(getLibraryPath())
+                           : nullptr;
+    if (libraryEnv && isLogEnabled("createJvm"))
+        logString("java.library.path: the JVM's default, built from LD_LIBRARY_PATH", libraryEnv);
+    free(libraryEnv);
     beginJvmCreation(errorCallback, optionList.count, options);
     result = createJavaVM(&vm, &env, &args);
     endJvmCreation();
+    platformEndJvmLibraryPath();
     if (result >= 0) {
         params->jvmCreated = 1;
         params->jvm = vm;

@@ -5,7 +5,9 @@
 #include "jvm/launch_properties.h"
 #include "jvm/manifest_options.h"
 #include "jvm/runtime_release.h"
+#include "platform/platform.h"
 #include "settings/class_path.h"
+#include "settings/java_options.h"
 #include "settings/options.h"
 #include "support/log.h"
 
@@ -106,11 +108,18 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
         return;
     unsigned selectedCount = 0;
     char** selected = selectJvmOptions(argc, argv, &selectedCount);
+    // The JVM-only channel comes before the command line, whose options therefore win.
+    StringList fromEnvironment{};
+    addJdkJavaOptions(&fromEnvironment);
     int modulesGiven = 0;
+    for (int i = 0; i < fromEnvironment.count; i++)
+        modulesGiven = modulesGiven || strncmp(fromEnvironment.items[i], "--add-modules", 13) == 0;
     for (unsigned i = 0; i < selectedCount; i++)
         modulesGiven = modulesGiven || strncmp(selected[i], "--add-modules", 13) == 0;
     if (!modulesGiven && wantsDefaultModuleOption(jreHome))
         strListAdd(&options->count, &options->items, defaultModuleOption, (const char*)nullptr);
+    strListAddAll(&options->count, &options->items, fromEnvironment.count, fromEnvironment.items);
+    strListFree(&fromEnvironment.count, &fromEnvironment.items);
     strListAddAll(&options->count, &options->items, (int)selectedCount, selected);
     freeJvmOptions(&selected, &selectedCount);
 
@@ -119,10 +128,12 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
     char* classPath = appCdsClassPath(getClassPath());
     appendPathOption(options, "-Djava.class.path=", classPath);
     strFree(&classPath);
-    appendPathOption(options, "-Djava.library.path=", getLibraryPath());
+    // Where the JVM keeps its default library path, createJvm puts ours in front of it.
+    if (!platformJvmKeepsDefaultLibraryPath)
+        appendPathOption(options, "-Djava.library.path=", getLibraryPath());
     addManifestJvmOptions(jreHome, options);
     addLaunchProperties(argc, argv, options);
-    if (noSplash)
+    if (noSplash && platformJvmReducesSignals)
         strListAdd(&options->count, &options->items, "-Xrs", (const char*)nullptr);
     sizeJvmHeap(options, xmxIndex, xmsIndex);
     addAppCdsOptions(jreHome, options);

@@ -1,6 +1,7 @@
 #include "kit/create.h"
 
 #include "kit/brand.h"
+#include "kit/java_options_file.h"
 #include "kit/kit_checks.h"
 #include "kit/kit_class_path.h"
 #include "kit/kit_copy_files.h"
@@ -87,6 +88,8 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
     if (o.splash && !checkSplashFile(o.splash, windows))
         return 0;
     if (o.envFile && !checkEnvFile(o.envFile))
+        return 0;
+    if (o.javaOptions && !checkJavaOptions(o.javaOptions))
         return 0;
     if (o.jars && !isDirectory(o.jars))
         return kitError("--jars %s is not a directory", o.jars);
@@ -185,7 +188,8 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     if (o.splash && !copyFile(o.splash, lib / (std::string(o.name) + ".bmp")))
         return 0;
     fs::path envFile = root / "config" / (std::string(o.name) + ".env");
-    if (o.envFile && !copyFile(o.envFile, envFile))
+    if (o.javaOptions ? !writeEnvFile(o.envFile, o.javaOptions, envFile.string())
+                      : o.envFile && !copyFile(o.envFile, envFile))
         return 0;
     if (o.singleInstance && !appendSingleInstance(envFile))
         return 0;

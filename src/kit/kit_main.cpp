@@ -23,6 +23,7 @@ const char usage[] =
     "      [--company text] [--product text] [--description text] [--copyright text]\n"
     "      [--windowed] [--force] [--quiet] [--single-instance]\n"
     "      [signing options]\n"
+    "      [--java-options \"<JVM options>\"]\n"
     "  launcher-kit brand --exe bin/Acme.exe [--icon x.ico] [--version 1.2.3]\n"
     "      [--company text] [--product text] [--description text] [--copyright text]\n"
     "      [--force]\n"
@@ -63,6 +64,7 @@ const ValueOption valueOptions[] = {
     {"--pkcs12", &KitOptions::pkcs12, true},
     {"--password-env", &KitOptions::passwordEnv, true},
     {"--timestamp", &KitOptions::timestamp, true},
+    {"--java-options", &KitOptions::javaOptions, true},
 };
 const char* const brandOptions[] = {"--exe",     "--icon",        "--version",  "--company",
                                     "--product", "--description", "--copyright"};

@@ -35,6 +35,7 @@ struct KitOptions {
     // Each "SRC[=DEST]" of --files, in the order given.
     const char* files[maxFileOptions];
     int fileCount;
+    const char* javaOptions;
     int windowed;
     int force;
     int quiet;

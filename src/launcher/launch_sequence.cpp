@@ -42,7 +42,8 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
         }
     }
 
-    // The path without a splash: the JVM gets "-Xrs" and main runs on this primary thread.
+    // The path without a splash: main runs on this primary thread (and the JVM gets "-Xrs" where
+    // the platform wants it).
     noSplash = 1;
     launcherThread(nullptr);
     return 0;

@@ -107,6 +107,27 @@ extern const char* const platformLineBreak;
 void platformCloseOutput(PlatformOutput output);
 
 // ---------------------------------------------------------------------------------------------
+// What the JVM keeps of its defaults: its signals and its native library path
+// ---------------------------------------------------------------------------------------------
+
+// 1 on Windows: without a splash the VM gets "-Xrs", so that console events stay away from it.
+// 0 on Linux: SIGTERM, SIGINT and SIGHUP run the shutdown hooks and SIGQUIT prints a thread
+// dump, as under the java command.
+extern const int platformJvmReducesSignals;
+// 1 on Linux: the installation's library directories come before the JVM's own default
+// java.library.path, through platformBeginJvmLibraryPath. 0 on Windows: they are the whole
+// java.library.path, given as an option.
+extern const int platformJvmKeepsDefaultLibraryPath;
+// Linux: puts the directories in front of LD_LIBRARY_PATH, from which the JVM builds its
+// default java.library.path (followed by its built-in system directories) while it is
+// created, and returns a malloc'd copy of the value set; null when the directories are empty.
+// Windows: does nothing, returns null.
+char* platformBeginJvmLibraryPath(const char* dirs);
+// Puts LD_LIBRARY_PATH back as it was before platformBeginJvmLibraryPath, so that the
+// application and its child processes see the user's own value.
+void platformEndJvmLibraryPath();
+
+// ---------------------------------------------------------------------------------------------
 // Directory listings (FindFirstFileA / FindNextFileA / FindClose)
 // ---------------------------------------------------------------------------------------------
 

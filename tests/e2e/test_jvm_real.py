@@ -59,8 +59,12 @@ class RealJvmTest(harness.InstallTestCase):
                 self.assertEqual(props["java.class.path"], option_value(log, "java.class.path"))
                 self.assertIn(self.install.path("lib", "extra_jar"),
                               [os.path.normpath(p) for p in props["java.class.path"].split(":")])
-                self.assertEqual(props["java.library.path"],
-                                 option_value(log, "java.library.path"))
+                # The installation's directories, in front of the JVM's default.
+                self.assertIsNone(option_value(log, "java.library.path"))
+                ours = re.findall(r"^java\.library\.path: the JVM's default, built from "
+                                  r"LD_LIBRARY_PATH: (.*)$", log, re.M)
+                self.assertTrue(ours, log)
+                self.assertTrue(props["java.library.path"].startswith(ours[-1] + ":"), props)
                 self.assertIn(self.install.path("lib", "native_libs"),
                               [os.path.normpath(p) for p in props["java.library.path"].split(":")])
                 self.assertEqual(os.path.realpath(props["java.home"]), os.path.realpath(home))

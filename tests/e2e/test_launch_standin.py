@@ -3,6 +3,8 @@ right JVM options and the right argument array (non-ASCII text converted from th
 page), and each failure on the way to main ends with its message and exit code -1."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
 import harness
@@ -58,6 +60,40 @@ class StandinLaunchTest(harness.InstallTestCase):
         self.assertIn("-Ddemo.greeting=hi", options)
         self.assertIn("-Xrs", options)  # no splash
         self.assertTrue(any(o.startswith("-Djava.class.path=") for o in options), options)
+
+    def test_jdk_java_options_come_before_the_command_lines_jvm_options(self):
+        parent = tempfile.mkdtemp(prefix="launcher-e2e-")
+        self.addCleanup(shutil.rmtree, parent, ignore_errors=True)
+        install = harness.Install("Demo", root=os.path.join(parent, "Приложение Ærø"))
+        value = ('-Dprobe.value="two  words" -Dapp.home=$APPDIR\\share '
+                 '--add-opens java.base/java.lang=ALL-UNNAMED')
+        ours = ["-Dprobe.value=two  words",
+                "-Dapp.home=%s\\share" % harness.native_path(install.root),
+                "--add-opens=java.base/java.lang=ALL-UNNAMED"]
+        # title, environment, environment file, expected options from JDK_JAVA_OPTIONS
+        cases = [("the environment", {"JDK_JAVA_OPTIONS": value}, None, ours),
+                 ("the environment file", {}, "set JDK_JAVA_OPTIONS %s\r\n" % value, ours),
+                 ("neither: the control", {}, None, [])]
+        for title, settings, env_file, expected in cases:
+            with self.subTest(title):
+                path = install.path("config", "Demo.env")
+                if os.path.exists(path):
+                    os.remove(path)
+                if env_file:
+                    install.write("config/Demo.env", env_file)
+                result = harness.run_on_standin(install, self.home, self.options_file,
+                                                "-Dprobe.value=cmd", settings=settings)
+                self.assertEqual(result.code, 0, result)
+                options = self.options()
+                command_line = options.index("-Dprobe.value=cmd")
+                self.assertEqual([o for o in options if o in ours], expected, options)
+                for option in expected:
+                    self.assertLess(options.index(option), command_line, options)
+                # Windows keeps the launcher's own choices.
+                self.assertIn("-Xrs", options)
+                self.assertTrue(any(o.startswith("-Djava.library.path=") for o in options),
+                                options)
+                self.assertIn("stand-in JVM: demo/Demo.main with 1 argument(s)\n", result.stdout)
 
     def test_fatal_errors_on_the_way_to_main(self):
         for name, settings, message, main_ran in FATAL_CASES:

@@ -229,7 +229,9 @@ class LinuxSplashTest(harness.InstallTestCase):
                     self.assertIn(line, log)
                 if not lines:
                     self.assertNotIn("splash", log.lower())
-                    self.assertIn("\n-Xrs\n", log)
+                    # Linux keeps the JVM's signal handlers with a splash or without.
+                    self.assertIn("Trying to create JVM, arguments:\n", log)
+                    self.assertNotIn("\n-Xrs\n", log)
 
     def test_a_huge_bitmap_costs_nothing_without_a_display(self):
         # Decoded, this bitmap would take 1 GiB; without a display it is not even read.

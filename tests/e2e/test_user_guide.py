@@ -19,11 +19,12 @@ GUIDE = os.path.join(SOURCE_DIR, "docs", "user-guide.md")
 TABLE_HEADING = "## Troubleshooting"
 
 # Calls whose string arguments are shown to the user as they are.
-FATAL_CALLS = ["fatalError", "jarFailure"]
+FATAL_CALLS = ["fatalError", "jarFailure", "refuseJavaOption"]
 # Files whose calls format a message that an error callback shows: file -> formatting call.
 MESSAGE_FORMATS = {"src/jvm/create_jvm.cpp": "snprintf", "src/jvm/jvm_hooks.cpp": "snprintf"}
 
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
+LITERAL_RUN = re.compile(r'"(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*')
 CONVERSION = re.compile(r"%[-+ #0-9.]*[a-zA-Z]")
 PLACEHOLDER = re.compile(r"<[^<>]+>")
 
@@ -62,8 +63,10 @@ def source_messages():
                 for args in call_arguments(text, call):
                     if call == "jarFailure" and args.strip() == "const char* message":
                         continue  # its definition
-                    for literal in LITERAL.findall(args):
-                        messages.append((rel, unescape(literal)))
+                    # Adjacent literals are one message, as the compiler joins them.
+                    for run in LITERAL_RUN.finditer(args):
+                        messages.append((rel, "".join(unescape(x)
+                                                      for x in LITERAL.findall(run.group(0)))))
                     for word in re.findall(r"\b\w+\b", LITERAL.sub("", args)):
                         if word in constants:
                             messages.append((rel, constants[word]))

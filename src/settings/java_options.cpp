@@ -1,0 +1,236 @@
+#include "settings/java_options.h"
+
+#include "settings/options.h"
+#include "settings/prog_names.h"
+#include "support/fatal_error.h"
+#include "support/log.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char topic[] = "javaOptions";
+const char variable[] = "JDK_JAVA_OPTIONS";
+
+// Refused by the java command too: they name the main class or end it without running main.
+const char* const refusedOptions[] = {
+    "-jar",      "-m",           "--module",       "-h",        "-help",
+    "-?",        "--help",       "--help-extra",   "-X",        "-version",
+    "--version", "-fullversion", "--full-version", "--dry-run",
+};
+// The java command's own: the launcher has no such step.
+const char* const unsupportedOptions[] = {
+    "-showversion", "--show-version",     "--list-modules", "--describe-module",
+    "-d",           "--validate-modules", "--source",       "--disable-@files",
+};
+const char* const unsupportedPrefixes[] = {"-splash:", "-XshowSettings"};
+// Options whose value may follow as the next word; the JVM takes them as "name=value".
+const char* const valueOptions[] = {
+    "--add-opens",
+    "--add-exports",
+    "--add-reads",
+    "--add-modules",
+    "--limit-modules",
+    "--module-path",
+    "--upgrade-module-path",
+    "--patch-module",
+    "--enable-native-access",
+    "-p",
+};
+// The installation sets the class path, as the jar does under "java -jar": dropped, with
+// their value.
+const char* const classPathOptions[] = {"-cp", "-classpath", "--class-path"};
+// Ignored by the java command.
+const char* const ignoredOptions[] = {"-server", "-client"};
+
+// The variable's text while it is read, for the log line of a refusal.
+const char* rawText = nullptr;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+template <size_t N> bool isOneOf(const char* word, const char* const (&list)[N]) {
+    for (const char* entry : list)
+        if (strcmp(word, entry) == 0)
+            return true;
+    return false;
+}
+
+// The option's name: a word "--name=value" is refused by its name.
+bool nameIsOneOf(const char* word, const char* const* list, size_t n) {
+    const char* equals = strchr(word, '=');
+    size_t length =
+        equals && word[0] == '-' && word[1] == '-' ? (size_t)(equals - word) : strlen(word);
+    for (size_t i = 0; i < n; i++)
+        if (strlen(list[i]) == length && strncmp(word, list[i], length) == 0)
+            return true;
+    return false;
+}
+
+[[noreturn]] void refuseJavaOption(const char* format, const char* word) {
+    // Room for a whole word of the environment file.
+    char message[1200];
+    snprintf(message, sizeof message, format, word);
+    logString("JDK_JAVA_OPTIONS", rawText);
+    fatalError(message);
+}
+
+// The installation's root: the directory above the launcher's own.
+char* installRoot(char** holder) {
+    strSet(holder, getProgBaseDir());
+    if (!*holder)
+        return nullptr;
+    char* text = *holder;
+    size_t length = strlen(text);
+    while (length > 0 && (text[length - 1] == '/' || text[length - 1] == '\\'))
+        text[--length] = '\0';
+    char* last = nullptr;
+    for (char* p = text; *p; p++)
+        if (*p == '/' || *p == '\\')
+            last = p;
+    if (last)
+        *(last == text ? last + 1 : last) = '\0';
+    return *holder;
+}
+
+// Every "$APPDIR" in the word becomes the installation's root.
+char* expandAppDir(const char* word, const char* root) {
+    static const char marker[] = "$APPDIR";
+    char* result = nullptr;
+    strSet(&result, "");
+    const char* rest = word;
+    for (const char* hit; (hit = strstr(rest, marker)) != nullptr; rest = hit + strlen(marker)) {
+        char* piece = nullptr;
+        strSet(&piece, rest);
+        if (piece)
+            piece[hit - rest] = '\0';
+        strAppend(&result, piece);
+        strFree(&piece);
+        strAppend(&result, root ? root : "");
+    }
+    strAppend(&result, rest);
+    return result;
+}
+
+void addOption(StringList* options, const char* option) {
+    strListAdd(&options->count, &options->items, option, (const char*)nullptr);
+    if (isLogEnabled(topic))
+        logString("JVM option from JDK_JAVA_OPTIONS", option);
+}
+} // namespace
+
+int splitJavaOptions(const char* text, StringList* words) {
+    if (!text || !words)
+        return 0;
+    StringList found{};
+    const char* p = text;
+    for (;;) {
+        while (*p && isBlank(*p))
+            p++;
+        if (!*p)
+            break;
+        StrBuilder word{};
+        strBuilderAppend(&word, "");
+        while (*p && !isBlank(*p)) {
+            if (*p == '"' || *p == '\'') {
+                const char* close = strchr(p + 1, *p);
+                if (!close) {
+                    strBuilderFree(&word);
+                    strListFree(&found.count, &found.items);
+                    return 0;
+                }
+                for (const char* q = p + 1; q < close; q++)
+                    strBuilderAppendChar(&word, *q);
+                p = close + 1;
+            } else {
+                strBuilderAppendChar(&word, *p++);
+            }
+        }
+        char* held = nullptr;
+        strBuilderRelease(&word, &held);
+        if (held)
+            strListAdd(&found.count, &found.items, held, (const char*)nullptr);
+        strFree(&held);
+    }
+    strListAddAll(&words->count, &words->items, found.count, found.items);
+    strListFree(&found.count, &found.items);
+    return 1;
+}
+
+void addJdkJavaOptions(StringList* options) {
+    if (!options)
+        return;
+    char* text = nullptr;
+    if (!getEnv(&text, variable))
+        return;
+    // The java command prints a "Picked up" line; the launcher says it in its log only.
+    if (isLogEnabled(topic))
+        logString("Picked up JDK_JAVA_OPTIONS", text);
+    rawText = text;
+    StringList words{};
+    if (!splitJavaOptions(text, &words)) {
+        logString("JDK_JAVA_OPTIONS", rawText);
+        fatalError("Unmatched quote in environment variable JDK_JAVA_OPTIONS");
+    }
+    char* root = nullptr;
+    installRoot(&root);
+    for (int i = 0; i < words.count; i++) {
+        const char* word = words.items[i];
+        if (word[0] == '@')
+            refuseJavaOption("Option %s: argument files are not supported in environment variable "
+                             "JDK_JAVA_OPTIONS",
+                             word);
+        if (word[0] != '-')
+            refuseJavaOption(
+                "Cannot specify main class in environment variable JDK_JAVA_OPTIONS (%s)", word);
+        if (nameIsOneOf(word, refusedOptions, sizeof refusedOptions / sizeof *refusedOptions))
+            refuseJavaOption("Option %s is not allowed in environment variable JDK_JAVA_OPTIONS",
+                             word);
+        bool unsupported = nameIsOneOf(word, unsupportedOptions,
+                                       sizeof unsupportedOptions / sizeof *unsupportedOptions);
+        for (const char* prefix : unsupportedPrefixes)
+            unsupported = unsupported || strncmp(word, prefix, strlen(prefix)) == 0;
+        if (unsupported)
+            refuseJavaOption(
+                "Option %s of the java command is not supported in environment variable "
+                "JDK_JAVA_OPTIONS",
+                word);
+        if (strncmp(word, "--class-path=", 13) == 0) {
+            logString("Ignored in JDK_JAVA_OPTIONS: the installation sets the class path", word);
+            continue;
+        }
+        bool classPath = isOneOf(word, classPathOptions);
+        if (classPath || isOneOf(word, valueOptions)) {
+            if (i + 1 >= words.count)
+                refuseJavaOption("Option %s needs a value in environment variable JDK_JAVA_OPTIONS",
+                                 word);
+            i++;
+            if (classPath) {
+                logString("Ignored in JDK_JAVA_OPTIONS: the installation sets the class path",
+                          words.items[i]);
+                continue;
+            }
+            char* joined = nullptr;
+            strSet(&joined, strcmp(word, "-p") == 0 ? "--module-path" : word);
+            strAppend(&joined, "=");
+            char* value = expandAppDir(words.items[i], root);
+            strAppend(&joined, value);
+            strFree(&value);
+            addOption(options, joined);
+            strFree(&joined);
+            continue;
+        }
+        if (isOneOf(word, ignoredOptions)) {
+            logString("Ignored in JDK_JAVA_OPTIONS, as the java command does", word);
+            continue;
+        }
+        char* option = expandAppDir(word, root);
+        addOption(options, option);
+        strFree(&option);
+    }
+    strFree(&root);
+    strListFree(&words.count, &words.items);
+    rawText = nullptr;
+    strFree(&text);
+}
