@@ -9,6 +9,8 @@
 #include "support/fatal_error.h"
 #include "support/log.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -173,13 +175,15 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
         } else if (strcmp(nativeAccess, "ALL-UNNAMED") == 0) {
             addOption(options, "--enable-native-access=ALL-UNNAMED", "", "");
         } else {
-            char* message = nullptr;
-            strAppend(&message, "illegal value \"");
-            strAppend(&message, nativeAccess);
-            strAppend(&message, "\" for Enable-Native-Access manifest attribute. Only "
-                                "ALL-UNNAMED is allowed");
+            // java's own words, so that the user finds the same answers.
+            const char illegalNativeAccess[] = "illegal value \"%s\" for Enable-Native-Access "
+                                               "manifest attribute. Only ALL-UNNAMED is allowed";
+            size_t size = sizeof illegalNativeAccess + strlen(nativeAccess);
+            char* message = (char*)malloc(size);
+            if (message)
+                snprintf(message, size, illegalNativeAccess, nativeAccess);
             logString("Application jar", getJarFileName());
-            fatalError(message ? message : "illegal value for Enable-Native-Access");
+            fatalError(message ? message : illegalNativeAccess);
         }
     }
     if (agent)

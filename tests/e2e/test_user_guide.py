@@ -57,8 +57,10 @@ def source_messages():
             rel = os.path.relpath(path, SOURCE_DIR).replace(os.sep, "/")
             with open(path, encoding="utf-8") as f:
                 text = f.read()
-            constants = {m.group(1): unescape(m.group(2)) for m in re.finditer(
-                r"\bconst\s+char\s+(\w+)\s*\[\]\s*=\s*" + LITERAL.pattern, text)}
+            # A constant's adjacent literals are one text, as for a call's.
+            constants = {m.group(1): "".join(unescape(x) for x in LITERAL.findall(m.group(2)))
+                         for m in re.finditer(r"\bconst\s+char\s+(\w+)\s*\[\]\s*=\s*(" +
+                                              LITERAL_RUN.pattern + ")", text)}
             for call in FATAL_CALLS:
                 for args in call_arguments(text, call):
                     if call == "jarFailure" and args.strip() == "const char* message":
