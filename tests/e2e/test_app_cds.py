@@ -91,7 +91,8 @@ class AppCdsCase(harness.InstallTestCase):
         self.assertTrue(harness.wait_for(made, seconds=300), self.cache_files())
 
     def key(self):
-        return re.findall(r"^Archive key: ([0-9a-f]{16})$", self.install.log(), re.M)[-1]
+        return re.findall(r"^Archive key: ([0-9a-f]{16}-[0-9a-f]{16})$", self.install.log(),
+                          re.M)[-1]
 
     def assert_uses_archive(self, home, *args):
         """A run that uses the archive: the log says so and the VM loaded main from it."""
@@ -254,7 +255,7 @@ class AppCdsTest(AppCdsCase):
                 result = self.run_app(home, "-doLog", "createJvm", USEAPPCDS="yes")
                 on = jvm_options(self.install.log())
                 pid = r"\d+"
-                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}"
+                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}-[0-9a-f]{16}"
                 self.assertEqual(on[0], "-Djava.class.path=" + ":".join(
                     [lib + "/Demo.jar", lib + "/jarhelper.jar"]))
                 self.assertEqual(on[1:len(off)], off[1:])
@@ -382,7 +383,7 @@ class StandinAppCdsTest(harness.InstallTestCase):
 
     def test_options_for_each_runtime_version(self):
         # Wine sets LOCALAPPDATA itself, from its prefix: the key's files lie where it says.
-        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}"
+        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}-[0-9a-f]{16}"
         rows = [
             ("1.8.0_392", [], "No archive: dynamic archives need Java 13 or later"),
             ("11.0.2", [], "No archive: dynamic archives need Java 13 or later"),
