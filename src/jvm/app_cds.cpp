@@ -78,7 +78,7 @@ void finishAtExit() {
         if (archiveFileIsComplete(exitTempArchive, dynamicArchiveMagic) &&
             platformGetFileInfo(exitTempArchive, &size, nullptr, nullptr))
             final = sizedArchivePath(exitArchiveBase, size, ".jsa");
-        if (final && platformRenameFile(exitTempArchive, final)) {
+        if (final && moveArchiveInto(exitTempArchive, final)) {
             cdsTrace("Archive created", final);
         } else {
             platformRemoveFile(exitTempArchive);
@@ -114,6 +114,12 @@ void finishAtExit() {
     }
 }
 
+void finishAtExitOnce() {
+    static int registered = 0;
+    if (!registered)
+        registered = atexit(finishAtExit) == 0;
+}
+
 // The VM writes whether it mapped the archive into a log file of this process, read at exit;
 // it checks the archive's checksums first, so that a damaged one is refused, never mapped.
 void useArchive(StringList* options, const CdsFiles* files, const char* archive, const char* logTag,
@@ -131,12 +137,7 @@ void useArchive(StringList* options, const CdsFiles* files, const char* archive,
     strSet(&exitUseLog, files->useLog);
     strSet(&exitUseBase, files->base);
     exitMappedMarker = marker;
-}
-
-void finishAtExitOnce() {
-    static int registered = 0;
-    if (!registered)
-        registered = atexit(finishAtExit) == 0;
+    finishAtExitOnce();
 }
 
 // JDK 25 and later: the ahead-of-time cache. The training run records a configuration in
@@ -147,7 +148,7 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
         cdsTrace("Using AOT cache", files->finalAot);
         addOption(options, "-XX:AOTCache=", files->finalAot);
         addOption(options, "-Xlog:aot*=off,cds*=off");
-        useArchive(options, files, files->finalAot, "aot", "Mapped static  region");
+        useArchive(options, files, files->finalAot, "aot", "Mapped static  region #2");
         return;
     }
     if (!claimCdsFiles(files))
@@ -193,7 +194,7 @@ void addDynamicArchiveOptions(const CdsFiles* files, StringList* options) {
     if (archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic)) {
         cdsTrace("Using archive", files->finalJsa);
         addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
-        useArchive(options, files, files->finalJsa, "cds", "Mapped dynamic region");
+        useArchive(options, files, files->finalJsa, "cds", "Mapped dynamic region #2");
     } else {
         if (!claimCdsFiles((CdsFiles*)files))
             return;

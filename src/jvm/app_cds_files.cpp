@@ -465,7 +465,19 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
     snprintf(middle, sizeof middle, ".%" PRIu32, platformGetProcessId());
     joinPath(&files->base, files->dir, files->key);
     files->finalJsa = cacheFile(files, "", ".jsa", "");
-    files->tempJsa = cacheFile(files, middle, ".jsa", ".tmp");
+    // The dynamic archive is written by the VM at exit, which ends the process with 1 when it
+    // cannot: in the temporary directory, not in a cache that may be gone by then.
+    char* tempDir = platformGetTempDir();
+    char* tempName = nullptr;
+    strSet(&tempName, files->key);
+    strAppend(&tempName, middle);
+    strAppend(&tempName, ".jsa.tmp");
+    if (tempDir)
+        joinPath(&files->tempJsa, tempDir, tempName);
+    else
+        files->tempJsa = cacheFile(files, middle, ".jsa", ".tmp");
+    free(tempDir);
+    strFree(&tempName);
     files->finalAot = cacheFile(files, "", ".aot", "");
     files->tempAot = cacheFile(files, middle, ".aot", ".tmp");
     files->tempAotConfiguration = cacheFile(files, middle, ".aotconf", ".tmp");
@@ -476,6 +488,10 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
     files->disabled = cacheFile(files, "", ".off", "");
     cdsTrace("Archive directory", files->dir);
 
+    int isAot = strcmp(kind, ".aot") == 0;
+    // A creation that has finished, before its temporaries count as stale.
+    if (isAot)
+        collectAotCache(files);
     removeStaleFiles(files);
     keepWithinBound(files);
     if (platformGetFileInfo(files->disabled, nullptr, nullptr, nullptr)) {
@@ -484,7 +500,6 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
         closeCdsFiles(files);
         return 0;
     }
-    int isAot = strcmp(kind, ".aot") == 0;
     char** final = isAot ? &files->finalAot : &files->finalJsa;
     uint32_t magic = isAot ? staticArchiveMagic : dynamicArchiveMagic;
     if (sized) {
@@ -499,14 +514,54 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
     return 1;
 }
 
-int claimCdsFiles(CdsFiles* files) {
-    uint64_t free = 0;
-    if (platformGetFreeSpace(files->dir, &free) && free < cdsFreeSpaceNeeded) {
-        char text[64];
-        snprintf(text, sizeof text, "%" PRIu64 " MiB", free >> 20);
-        cdsTrace("No archive: too little free space in the cache directory", text);
-        return 0;
+namespace {
+// The temporary dynamic archives of this key in the temporary directory whose process ended.
+void removeStaleTempArchives(const CdsFiles* files, const char* tempDir) {
+    PlatformDirListing* listing = platformOpenDirListing(tempDir);
+    if (!listing)
+        return;
+    size_t keyLength = strlen(files->key);
+    char* path = nullptr;
+    while (const char* name = platformNextDirEntry(listing)) {
+        if (strncmp(name, files->key, keyLength) != 0 || name[keyLength] != '.' ||
+            !endsWith(name, ".jsa.tmp"))
+            continue;
+        uint32_t pid = processOfName(name);
+        if (pid && !platformProcessIsAlive(pid) &&
+            platformRemoveFile(joinPath(&path, tempDir, name)))
+            cdsTrace("Removed a temporary file of a process that ended", path);
     }
+    strFree(&path);
+    platformCloseDirListing(listing);
+}
+
+int hasFreeSpace(const char* dir) {
+    uint64_t free = 0;
+    if (!platformGetFreeSpace(dir, &free) || free >= cdsFreeSpaceNeeded)
+        return 1;
+    char text[64];
+    snprintf(text, sizeof text, "%" PRIu64 " MiB free in ", free >> 20);
+    char* line = nullptr;
+    strSet(&line, text);
+    strAppend(&line, dir);
+    cdsTrace("No archive: too little free space", line);
+    strFree(&line);
+    return 0;
+}
+} // namespace
+
+int claimCdsFiles(CdsFiles* files) {
+    char* tempDir = nullptr;
+    strSet(&tempDir, files->tempJsa);
+    char* last = tempDir ? strrchr(tempDir, platformDirSeparator) : nullptr;
+    if (last)
+        *last = '\0';
+    int enough = hasFreeSpace(files->dir) && (!last || hasFreeSpace(tempDir));
+    if (enough && last && strcmp(tempDir, files->dir) != 0)
+        removeStaleTempArchives(files, tempDir);
+    strFree(&tempDir);
+    if (!enough)
+        return 0;
     if (!canWriteIn(files)) {
         cdsTrace("No archive: cannot write in the cache directory", files->dir);
         return 0;
@@ -541,7 +596,9 @@ void handOverCdsFiles(const CdsFiles* files, uint32_t pid) {
 
 void checkCdsMapping(const char* base, const char* useLog, const char* archive,
                      const char* marker) {
-    int mapped = fileHoldsText(useLog, marker);
+    // Each region's checksum is verified as it is mapped: the last one mapped, and none
+    // refused.
+    int mapped = fileHoldsText(useLog, marker) && !fileHoldsText(useLog, "verification failed");
     platformRemoveFile(useLog);
     if (mapped)
         return;
@@ -663,4 +720,42 @@ int isArchiveShapeOption(const char* option) {
     // The collector: -XX:+UseG1GC, -XX:+UseParallelGC, ...
     return (startsWith(option, "-XX:+Use") || startsWith(option, "-XX:-Use")) &&
            endsWith(option, "GC");
+}
+
+int moveArchiveInto(const char* temp, const char* final) {
+    // The cache directory may have been removed while the application ran.
+    char* dir = nullptr;
+    strSet(&dir, final);
+    for (char* p = dir ? dir + 1 : nullptr; p && *p; p++) {
+        if (*p != platformDirSeparator)
+            continue;
+        *p = '\0';
+        platformMakeDir(dir);
+        *p = platformDirSeparator;
+    }
+    strFree(&dir);
+    if (platformRenameFile(temp, final))
+        return 1;
+    // Another file system: copied beside the final name, then renamed into place.
+    char* copy = nullptr;
+    strSet(&copy, final);
+    strAppend(&copy, ".tmp");
+    FILE* from = fopen(temp, "rb");
+    FILE* to = from && copy ? fopen(copy, "wb") : nullptr;
+    int copied = to != nullptr;
+    char chunk[65536];
+    size_t got;
+    while (copied && from && (got = fread(chunk, 1, sizeof chunk, from)) > 0)
+        copied = fwrite(chunk, 1, got, to) == got;
+    copied = copied && from && !ferror(from);
+    if (to)
+        copied = fclose(to) == 0 && copied;
+    if (from)
+        fclose(from);
+    int moved = copied && platformRenameFile(copy, final);
+    if (!moved)
+        platformRemoveFile(copy);
+    platformRemoveFile(temp);
+    strFree(&copy);
+    return moved;
 }

@@ -54,6 +54,9 @@ void handOverCdsFiles(const CdsFiles* files, uint32_t pid);
 // The VM's mapping log, read at exit: without the mapping, the archive is removed to be made
 // anew once; a second time, the key stays off.
 void checkCdsMapping(const char* base, const char* useLog, const char* archive, const char* marker);
+// Puts a finished temporary archive in place under the final name, remaking the cache
+// directory and copying across file systems where it must; the temporary is gone after.
+int moveArchiveInto(const char* temp, const char* final);
 // <base>.<size><kind>, a new dynamic string.
 char* sizedArchivePath(const char* base, uint64_t size, const char* kind);
 void closeCdsFiles(CdsFiles* files);

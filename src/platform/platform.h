@@ -229,6 +229,9 @@ uint32_t platformGetProcessId();
 int platformStartBackgroundProcess(char* const* argv, const char* outputPath, uint32_t* pid);
 // OpenProcess and GetExitCodeProcess: 1 while the process with this id runs.
 int platformProcessIsAlive(uint32_t pid);
+// GetTempPathA: the per-user directory for temporary files, malloc'd, without a trailing
+// separator; $TMPDIR (when absolute) else /tmp on Linux.
+char* platformGetTempDir();
 // GetDiskFreeSpaceExA: 1 with the bytes the user may still write below dir.
 int platformGetFreeSpace(const char* dir, uint64_t* bytes);
 // CreateFileA(CREATE_NEW) with the text: 1 when this call made the file, 0 when it was there.

@@ -86,7 +86,29 @@ int platformStartBackgroundProcess(char* const* argv, const char* outputPath, ui
 
 int platformProcessIsAlive(uint32_t pid) {
     // EPERM: it runs, as another user.
-    return pid != 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
+    if (pid == 0 || (kill((pid_t)pid, 0) != 0 && errno != EPERM))
+        return 0;
+    // A process that ended but was not reaped yet (its parent gone, no reaper) is a zombie.
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%u/stat", (unsigned)pid);
+    FILE* stat = fopen(path, "re");
+    if (!stat)
+        return 1;
+    char text[512];
+    size_t got = fread(text, 1, sizeof text - 1, stat);
+    fclose(stat);
+    text[got] = '\0';
+    // "pid (name) S ...": the name may hold anything, the state follows its last ')'.
+    const char* close = strrchr(text, ')');
+    return !(close && close[1] == ' ' && close[2] == 'Z');
+}
+
+char* platformGetTempDir() {
+    const char* dir = getenv("TMPDIR");
+    std::string path = dir && dir[0] == '/' ? dir : "/tmp";
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return strdup(path.c_str());
 }
 
 int platformGetFreeSpace(const char* dir, uint64_t* bytes) {

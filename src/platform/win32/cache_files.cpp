@@ -140,6 +140,16 @@ int platformProcessIsAlive(uint32_t pid) {
     return alive;
 }
 
+char* platformGetTempDir() {
+    char path[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof path, path);
+    if (length == 0 || length > MAX_PATH)
+        return nullptr;
+    while (length > 3 && path[length - 1] == '\\')
+        path[--length] = '\0';
+    return _strdup(path);
+}
+
 int platformGetFreeSpace(const char* dir, uint64_t* bytes) {
     ULARGE_INTEGER available;
     if (!dir || !bytes || !GetDiskFreeSpaceExA(dir, &available, nullptr, nullptr))
