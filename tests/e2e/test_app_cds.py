@@ -536,7 +536,9 @@ class AppCdsSafetyTest(AppCdsCase):
             for install, runtime in turns:
                 self.install = install
                 self.run_on(runtime)
-                self.wait_until_made(runtime)
+                # The others' archives lie in the same directory: wait for this creation.
+                self.assertTrue(harness.wait_for(lambda: not find_processes(
+                    "-XX:AOTMode=create", self.cache), seconds=300))
             for install, runtime in turns:
                 with self.subTest(install=install.root, runtime=runtime):
                     self.install = install
