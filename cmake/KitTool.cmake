@@ -1,10 +1,5 @@
 # launcher-kit: lays out installations and brands the Windows launcher. Not part of the core;
-# it reuses the core's BMP decoder and environment-file reader. zlib reads jar manifests.
-if(WIN32)
-  # The static zlib: the tool must not need a zlib1.dll beside it.
-  set(ZLIB_USE_STATIC_LIBS ON)
-endif()
-find_package(ZLIB REQUIRED)
+# it reuses the core's BMP decoder, environment-file reader and jar manifest reader.
 
 # The manifest launcher.exe is built with, for executables that lack one.
 set(_manifest "${CMAKE_SOURCE_DIR}/src/platform/win32/launcher.manifest")
@@ -14,6 +9,6 @@ configure_file(src/kit/kit_manifest.cpp.in "${CMAKE_BINARY_DIR}/kit/kit_manifest
 
 file(GLOB LAUNCHER_KIT_SOURCES CONFIGURE_DEPENDS src/kit/*.cpp)
 add_executable(launcher-kit ${LAUNCHER_KIT_SOURCES} "${CMAKE_BINARY_DIR}/kit/kit_manifest.cpp")
-target_link_libraries(launcher-kit PRIVATE launcher_core ZLIB::ZLIB)
+target_link_libraries(launcher-kit PRIVATE launcher_core)
 launcher_executable_settings(launcher-kit)
 install(TARGETS launcher-kit RUNTIME DESTINATION bin)

@@ -1,16 +1,25 @@
 #include "kit/kit_checks.h"
 
-#include "kit/jar_manifest.h"
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
 #include "platform/bmp_image.h"
 #include "settings/env_file_reader.h"
+#include "settings/jar_manifest.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+// The attribute's value without the spaces around it; empty when it is absent.
+std::string trimmed(const char* value) {
+    std::string text = value ? value : "";
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return "";
+    return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -112,10 +121,14 @@ int checkEnvFile(const char* path) {
 int checkApplicationJar(const char* path) {
     if (!isFile(path))
         return kitError("the jar %s does not exist", path);
-    std::string mainClass;
-    std::string why;
-    if (!readJarMainClass(path, &mainClass, &why))
-        return kitError("the jar %s cannot be used: %s", path, why.c_str());
+    JarManifest manifest{};
+    const char* why = nullptr;
+    if (!readJarManifest(path, &manifest, &why)) {
+        freeJarManifest(&manifest);
+        return kitError("the jar %s cannot be used: %s", path, why);
+    }
+    std::string mainClass = trimmed(jarManifestValue(&manifest, "Main-Class"));
+    freeJarManifest(&manifest);
     if (mainClass.empty())
         kitWarning("the jar %s has no Main-Class in its manifest; the launcher will stop with "
                    "\"Cannot read Main-Class from Manifest\" until it has one",

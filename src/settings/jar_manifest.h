@@ -1,0 +1,30 @@
+// The main section of a jar's META-INF/MANIFEST.MF, read with zlib before any JVM exists.
+#pragma once
+
+#include "support/strings.h"
+
+#include <cstddef>
+
+// The main section's attributes in the order they first appear; a name given twice keeps its
+// last value, as java.util.jar.Manifest keeps it.
+struct JarManifest {
+    int count;
+    char** names;
+    char** values;
+};
+
+// 1 when the file is a readable jar: *manifest holds its main section (empty when the jar has
+// no manifest). 0 with *why, a static text, when the file cannot be read or its zip structure
+// is broken. Start *manifest from {}; free it with freeJarManifest either way.
+int readJarManifest(const char* jarPath, JarManifest* manifest, const char** why);
+// The main section of manifest text: header lines end with CR LF, LF or CR, a line starting
+// with one space continues the one before, the first empty line ends the section. Lines
+// without "name:" are skipped. Returns 0 only when memory runs out.
+int parseManifestMainSection(const char* text, size_t length, JarManifest* manifest);
+// The value of the attribute, its name compared without regard to case; null when absent.
+const char* jarManifestValue(const JarManifest* manifest, const char* name);
+void freeJarManifest(JarManifest* manifest);
+
+// The entries of a space-separated manifest list (Class-Path, Add-Opens, ...): each run of
+// non-space characters, in order, added to *entries. Returns 0 only when memory runs out.
+int splitManifestList(const char* value, StringList* entries);

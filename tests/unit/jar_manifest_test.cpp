@@ -1,0 +1,255 @@
+#include "settings/jar_manifest.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+void put16(std::string* b, uint32_t v) {
+    b->push_back((char)(v & 0xff));
+    b->push_back((char)((v >> 8) & 0xff));
+}
+void put32(std::string* b, uint32_t v) {
+    put16(b, v & 0xffff);
+    put16(b, v >> 16);
+}
+
+std::string deflated(const std::string& text) {
+    z_stream s;
+    memset(&s, 0, sizeof s);
+    deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, text.size()), '\0');
+    s.next_in = (Bytef*)text.data();
+    s.avail_in = (uInt)text.size();
+    s.next_out = (Bytef*)&out[0];
+    s.avail_out = (uInt)out.size();
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+struct Entry {
+    std::string name;
+    std::string text;
+    bool deflate;
+};
+
+// A zip with the entries, as jar tools write it; declaredSize overrides the manifest's size.
+std::string zipOf(const std::vector<Entry>& entries, const std::string& comment = "",
+                  int64_t declaredSize = -1) {
+    std::string out, directory;
+    for (const Entry& e : entries) {
+        std::string data = e.deflate ? deflated(e.text) : e.text;
+        uint32_t size = declaredSize >= 0 ? (uint32_t)declaredSize : (uint32_t)e.text.size();
+        uint32_t local = (uint32_t)out.size();
+        put32(&out, 0x04034b50);
+        put16(&out, 20);
+        put16(&out, 0);
+        put16(&out, e.deflate ? 8 : 0);
+        put32(&out, 0);
+        put32(&out, (uint32_t)crc32(0, (const Bytef*)e.text.data(), (uInt)e.text.size()));
+        put32(&out, (uint32_t)data.size());
+        put32(&out, size);
+        put16(&out, (uint32_t)e.name.size());
+        put16(&out, 0);
+        out += e.name + data;
+        put32(&directory, 0x02014b50);
+        put16(&directory, 20);
+        put16(&directory, 20);
+        put16(&directory, 0);
+        put16(&directory, e.deflate ? 8 : 0);
+        put32(&directory, 0);
+        put32(&directory, (uint32_t)crc32(0, (const Bytef*)e.text.data(), (uInt)e.text.size()));
+        put32(&directory, (uint32_t)data.size());
+        put32(&directory, size);
+        put16(&directory, (uint32_t)e.name.size());
+        put16(&directory, 0);
+        put16(&directory, 0);
+        put16(&directory, 0);
+        put16(&directory, 0);
+        put32(&directory, 0);
+        put32(&directory, local);
+        directory += e.name;
+    }
+    uint32_t at = (uint32_t)out.size();
+    out += directory;
+    put32(&out, 0x06054b50);
+    put16(&out, 0);
+    put16(&out, 0);
+    put16(&out, (uint32_t)entries.size());
+    put16(&out, (uint32_t)entries.size());
+    put32(&out, (uint32_t)directory.size());
+    put32(&out, at);
+    put16(&out, (uint32_t)comment.size());
+    return out + comment;
+}
+
+class TempJar {
+  public:
+    explicit TempJar(const std::string& bytes) {
+        path = fs::temp_directory_path() /
+               ("manifest-test-" + std::to_string(std::random_device{}()) + ".jar");
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~TempJar() {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    TempJar(const TempJar&) = delete;
+    TempJar& operator=(const TempJar&) = delete;
+    fs::path path;
+};
+
+const char* const manifestEntry = "META-INF/MANIFEST.MF";
+
+// A class name long enough to need continuation lines at 72 bytes.
+const std::string longName = "com.example.a.very.long.package.name.that.goes.on.and.on."
+                             "beyond.seventy.two.bytes.Main";
+std::string wrapped(const std::string& header) {
+    std::string out;
+    size_t at = 0, width = 72;
+    while (at < header.size()) {
+        if (at > 0)
+            out += "\r\n ";
+        out += header.substr(at, width);
+        at += width;
+        width = 71;
+    }
+    return out + "\r\n";
+}
+
+struct ReadCase {
+    const char* title;
+    std::string bytes;
+    int result;
+    const char* why;                                         // when result is 0
+    std::vector<std::pair<const char*, const char*>> values; // name as asked, value or null
+};
+
+class ReadManifestTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadManifestTest, ReadsTheMainSectionOrSaysWhyNot) {
+    const ReadCase& c = GetParam();
+    TempJar jar(c.bytes);
+    JarManifest manifest{};
+    const char* why = nullptr;
+    EXPECT_EQ(readJarManifest(jar.path.string().c_str(), &manifest, &why), c.result) << c.title;
+    if (c.result == 0) {
+        EXPECT_STREQ(why, c.why) << c.title;
+    }
+    for (const auto& v : c.values) {
+        const char* value = jarManifestValue(&manifest, v.first);
+        if (v.second) {
+            EXPECT_STREQ(value, v.second) << c.title << ": " << v.first;
+        } else {
+            EXPECT_EQ(value, nullptr) << c.title << ": " << v.first;
+        }
+    }
+    freeJarManifest(&manifest);
+}
+
+const std::string typical = "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n"
+                            "Add-Opens: java.base/java.lang java.desktop/sun.awt\r\n"
+                            "Created-By: test\r\n\r\nName: app/Main.class\r\nAdd-Exports: x/y\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Jars, ReadManifestTest,
+    ::testing::Values(
+        ReadCase{"stored, CR LF, names in any case",
+                 zipOf({{"app/Main.class", "x", false}, {manifestEntry, typical, false}}),
+                 1,
+                 nullptr,
+                 {{"main-class", "app.Main"},
+                  {"ADD-OPENS", "java.base/java.lang java.desktop/sun.awt"},
+                  {"Add-Exports", nullptr}, // only in an entry's section
+                  {"Launcher-Agent-Class", nullptr}}},
+        ReadCase{"deflated, LF, continuation lines",
+                 zipOf({{manifestEntry,
+                         "Manifest-Version: 1.0\n" + wrapped("Main-Class: " + longName), true}}),
+                 1,
+                 nullptr,
+                 {{"Main-Class", longName.c_str()}}},
+        ReadCase{"CR alone ends lines; a name given twice keeps its last value",
+                 zipOf({{manifestEntry, "Main-Class: a.A\rX-Y: 1\rmain-class: b.B\r", true}}),
+                 1,
+                 nullptr,
+                 {{"Main-Class", "b.B"}, {"x-y", "1"}}},
+        ReadCase{
+            "the manifest's entry name in another case, a zip comment after the end",
+            zipOf({{"meta-inf/manifest.mf", "Main-Class: c.C\r\n", false}}, std::string(300, 'z')),
+            1,
+            nullptr,
+            {{"Main-Class", "c.C"}}},
+        ReadCase{"lines without a name are skipped; an empty value is kept",
+                 zipOf({{manifestEntry, "no colon here\r\n: nameless\r\nX-Empty:\r\n", false}}),
+                 1,
+                 nullptr,
+                 {{"X-Empty", ""}, {"no colon here", nullptr}}},
+        ReadCase{"no manifest: readable, no attributes",
+                 zipOf({{"a.txt", "Main-Class: not.This\r\n", false}}),
+                 1,
+                 nullptr,
+                 {{"Main-Class", nullptr}}},
+        ReadCase{"not a zip", std::string(100, 'x'), 0, "it is not a jar (zip) file", {}},
+        ReadCase{"shorter than an end record", "PK", 0, "it is not a jar (zip) file", {}},
+        ReadCase{"directory cut off",
+                 zipOf({{manifestEntry, typical, false}}).substr(0, 40) +
+                     zipOf({{manifestEntry, typical, false}})
+                         .substr(zipOf({{manifestEntry, typical, false}}).size() - 22),
+                 0,
+                 "its zip directory is damaged",
+                 {}},
+        ReadCase{"a manifest larger than 4 MiB",
+                 zipOf({{manifestEntry, typical, false}}, "", 5 * 1024 * 1024),
+                 0,
+                 "its manifest entry is damaged",
+                 {}},
+        ReadCase{"deflated data that does not match its size",
+                 zipOf({{manifestEntry, typical, true}}, "", (int64_t)typical.size() + 5),
+                 0,
+                 "its manifest cannot be unpacked",
+                 {}}));
+
+TEST(ReadManifest, AMissingFileCannotBeRead) {
+    JarManifest manifest{};
+    const char* why = nullptr;
+    EXPECT_EQ(readJarManifest((fs::temp_directory_path() / "no-such-jar-here.jar").string().c_str(),
+                              &manifest, &why),
+              0);
+    EXPECT_STREQ(why, "it cannot be read");
+    EXPECT_EQ(readJarManifest(fs::temp_directory_path().string().c_str(), &manifest, &why), 0);
+    EXPECT_STREQ(why, "it cannot be read");
+    freeJarManifest(&manifest);
+}
+
+struct SplitCase {
+    const char* value;
+    std::vector<std::string> entries;
+};
+
+class SplitListTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitListTest, SplitsAtSpaces) {
+    StringList list{};
+    ASSERT_EQ(splitManifestList(GetParam().value, &list), 1);
+    std::vector<std::string> got(list.items, list.items + list.count);
+    EXPECT_EQ(got, GetParam().entries) << GetParam().value;
+    strListFree(&list.count, &list.items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SplitListTest,
+    ::testing::Values(SplitCase{"lib/a.jar lib/b.jar", {"lib/a.jar", "lib/b.jar"}},
+                      SplitCase{"  a.jar   b.jar  ", {"a.jar", "b.jar"}},
+                      SplitCase{"single.jar", {"single.jar"}}, SplitCase{"", {}},
+                      SplitCase{"   ", {}}, SplitCase{nullptr, {}}));
+} // namespace
