@@ -522,6 +522,27 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assert_uses_archive(home, "-Xmx40g")
                 self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
+    def test_a_jar_whose_class_path_names_a_directory(self):
+        # (Class-Path of lib/more.jar, the directory that keeps the archive off): the JVM sees
+        # these entries whatever the launcher puts on the class path; through a second jar too.
+        rows = [("../", ""), ("deeper.jar", "")]
+        for home in RUNTIMES:
+            for class_path, _ in rows:
+                with self.subTest(home=home, class_path=class_path):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    for name, value in (("more.jar", class_path), ("deeper.jar", "../")):
+                        with zipfile.ZipFile(self.install.path("lib", name), "w") as z:
+                            z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"
+                                       "Class-Path: %s\r\n\r\n" % value)
+                    for _ in range(2):
+                        result = self.run_on(home)
+                        self.assert_like_plain(home, result)
+                    self.assertIn("No archive: the class path holds a directory with files to "
+                                  "load: " + self.install.path("bin", "..", "lib", "..", ""), self.install.log())
+                    self.assertEqual(self.cache_files(), [])
+        for name in ("more.jar", "deeper.jar"):
+            os.remove(self.install.path("lib", name))
+
     def test_installations_and_runtimes_keep_their_own_archives(self):
         other = harness.Install(name=self.name)
         self.addCleanup(other.cleanup)
