@@ -525,9 +525,9 @@ class AppCdsSafetyTest(AppCdsCase):
     def test_a_jar_whose_class_path_names_a_directory(self):
         # (Class-Path of lib/more.jar, the directory that keeps the archive off): the JVM sees
         # these entries whatever the launcher puts on the class path; through a second jar too.
-        rows = [("../", ""), ("deeper.jar", "")]
+        rows = ["../", "deeper.jar"]
         for home in RUNTIMES:
-            for class_path, _ in rows:
+            for class_path in rows:
                 with self.subTest(home=home, class_path=class_path):
                     shutil.rmtree(self.cache, ignore_errors=True)
                     for name, value in (("more.jar", class_path), ("deeper.jar", "../")):
