@@ -70,6 +70,8 @@ void handOver(uint32_t pid) {
 void finishAtExit() {
     if (exitUseLog && exitUsedArchive && exitMappedMarker)
         checkCdsMapping(exitUseBase, exitUseLog, exitUsedArchive, exitMappedMarker);
+    if (!exitTempArchive && !exitAotConfiguration)
+        handOver(0); // the VM wrote its own archive
     if (exitTempArchive && exitArchiveBase) {
         // The VM has written the archive before the process ends, in DestroyJavaVM or in the
         // exit of System.exit.
@@ -125,6 +127,11 @@ void finishAtExitOnce() {
 void useArchive(StringList* options, const CdsFiles* files, const char* archive, const char* logTag,
                 const char* marker) {
     addOption(options, "-XX:+VerifySharedSpaces");
+    // The VM refuses to start when it cannot open a log file: made here first, or no check.
+    if (!platformCreateNewFile(files->useLog, "")) {
+        cdsTrace("No mapping check: cannot write", files->useLog);
+        return;
+    }
     char* option = nullptr;
     strSet(&option, "-Xlog:");
     strAppend(&option, logTag);
@@ -211,10 +218,15 @@ void addDynamicArchiveOptions(const CdsFiles* files, StringList* options) {
 
 // JDK 19 to 24: the VM keeps the archive itself, rebuilding one that does not fit.
 void addAutoArchiveOptions(const CdsFiles* files, StringList* options) {
-    cdsTrace(archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic)
-                 ? "Using archive"
-                 : "Creating archive at exit",
-             files->finalJsa);
+    int complete = archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic);
+    // The VM writes it at exit, and ends with 1 when it cannot.
+    if (!complete && !claimCdsFiles((CdsFiles*)files))
+        return;
+    if (!complete) {
+        strSet(&exitOwnerBase, files->base);
+        finishAtExitOnce();
+    }
+    cdsTrace(complete ? "Using archive" : "Creating archive at exit", files->finalJsa);
     addOption(options, "-XX:+AutoCreateSharedArchive");
     addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
     addOption(options, "-Xshare:auto");
