@@ -93,7 +93,7 @@ class AppCdsCase(harness.InstallTestCase):
         self.assertTrue(harness.wait_for(made, seconds=300), self.cache_files())
 
     def key(self):
-        return re.findall(r"^Archive key: ([0-9a-f]{16}-[0-9a-f]{16})$", self.install.log(),
+        return re.findall(r"^Archive key: ([0-9a-f]{16}(?:-[0-9a-f]{16})?)$", self.install.log(),
                           re.M)[-1]
 
     def assert_uses_archive(self, home, *args):
@@ -517,9 +517,10 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assert_uses_archive(home)
                 result = self.run_on(home, "-Xmx40g")
                 self.assert_like_plain(home, result, "-Xmx40g")
-                self.assertNotEqual(self.key(), small)
+                large = self.key()
                 self.wait_until_made(home)
                 self.assert_uses_archive(home, "-Xmx40g")
+                self.assertNotEqual(large, small)
                 self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
     def test_a_jar_whose_class_path_names_a_directory(self):
