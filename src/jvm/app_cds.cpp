@@ -137,7 +137,7 @@ void useArchive(StringList* options, const CdsFiles* files, const char* archive,
     strAppend(&option, logTag);
     strAppend(&option, "=info:file=\"");
     strAppend(&option, files->useLog);
-    strAppend(&option, "\":none");
+    strAppend(&option, "\":none:filecount=0"); // no rotation of the file made here
     addOption(options, option);
     strFree(&option);
     strSet(&exitUsedArchive, archive);

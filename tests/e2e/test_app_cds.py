@@ -371,7 +371,8 @@ class AppCdsSafetyTest(AppCdsCase):
     def assert_settled(self):
         """After the work is done: one archive, no temporaries, within the bound."""
         names = self.cache_files()
-        self.assertFalse([n for n in names if n.endswith((".tmp", ".log", ".owner"))], names)
+        self.assertFalse([n for n in names if not n.endswith((".aot", ".jsa", ".refused"))],
+                         names)
         self.assertLessEqual(len([n for n in names if n.endswith((".aot", ".jsa"))]), 1, names)
         self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
