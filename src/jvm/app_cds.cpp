@@ -80,7 +80,7 @@ void finishAtExit() {
         if (archiveFileIsComplete(exitTempArchive, dynamicArchiveMagic) &&
             platformGetFileInfo(exitTempArchive, &size, nullptr, nullptr))
             final = sizedArchivePath(exitArchiveBase, size, ".jsa");
-        if (final && moveArchiveInto(exitTempArchive, final)) {
+        if (final && moveArchiveInto(exitTempArchive, final) && writeArchiveSum(final)) {
             cdsTrace("Archive created", final);
         } else {
             platformRemoveFile(exitTempArchive);
@@ -122,11 +122,9 @@ void finishAtExitOnce() {
         registered = atexit(finishAtExit) == 0;
 }
 
-// The VM writes whether it mapped the archive into a log file of this process, read at exit;
-// it checks the archive's checksums first, so that a damaged one is refused, never mapped.
+// The VM writes whether it mapped the archive into a log file of this process, read at exit.
 void useArchive(StringList* options, const CdsFiles* files, const char* archive, const char* logTag,
                 const char* marker) {
-    addOption(options, "-XX:+VerifySharedSpaces");
     // The VM refuses to start when it cannot open a log file: made here first, or no check.
     if (!platformCreateNewFile(files->useLog, "")) {
         cdsTrace("No mapping check: cannot write", files->useLog);

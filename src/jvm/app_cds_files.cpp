@@ -344,6 +344,48 @@ int isDigits(const char* text, size_t length) {
     return length > 0;
 }
 
+// The archive's checksum, 8 bytes at a time: a damaged archive can crash the VM that maps it
+// (JDK 17), and the VM's own check (-XX:+VerifySharedSpaces) costs far more, as it covers the
+// runtime's base archive too.
+int checksumFile(const char* path, uint64_t* sum) {
+    FILE* file = path ? fopen(path, "rb") : nullptr;
+    if (!file)
+        return 0;
+    uint64_t hash = fnvOffset;
+    uint64_t words[8192];
+    size_t got;
+    while ((got = fread(words, 1, sizeof words, file)) > 0) {
+        size_t count = got / sizeof words[0];
+        for (size_t i = 0; i < count; i++)
+            hash = (hash ^ words[i]) * fnvPrime;
+        hash = fnv1a(hash, (const char*)words + count * sizeof words[0], got % sizeof words[0]);
+    }
+    int ok = !ferror(file);
+    fclose(file);
+    *sum = hash;
+    return ok;
+}
+
+char* sumPath(const char* archive) {
+    char* path = nullptr;
+    strSet(&path, archive);
+    return strAppend(&path, ".sum");
+}
+
+int checksumMatches(const char* archive) {
+    char* path = sumPath(archive);
+    FILE* file = path ? fopen(path, "rb") : nullptr;
+    strFree(&path);
+    if (!file)
+        return 0;
+    char text[32] = {0};
+    size_t got = fread(text, 1, sizeof text - 1, file);
+    fclose(file);
+    text[got] = '\0';
+    uint64_t sum = 0;
+    return got > 0 && checksumFile(archive, &sum) && strtoull(text, nullptr, 16) == sum;
+}
+
 // <key>.<size><kind>: the size the archive had when it was put in place. A VM that maps a cut
 // dynamic archive can crash (JDK 17), so a file of another size is removed, as is one that
 // does not start with the magic.
@@ -365,10 +407,11 @@ char* findSizedArchive(const CdsFiles* files, const char* kind, uint32_t magic) 
         uint64_t recorded = strtoull(name + keyLength + 1, nullptr, 10);
         uint64_t size = 0;
         if (!found && platformGetFileInfo(path, &size, nullptr, nullptr) && size == recorded &&
-            archiveFileIsComplete(path, magic)) {
+            archiveFileIsComplete(path, magic) && checksumMatches(path)) {
             strSet(&found, path);
         } else {
             platformRemoveFile(path);
+            removeArchiveSum(path);
             cdsTrace("Removed a damaged archive", path);
         }
     }
@@ -618,6 +661,7 @@ void checkCdsMapping(const char* base, const char* useLog, const char* archive,
         cdsTrace("The VM did not map the archive: it is made anew once", archive);
     }
     platformRemoveFile(archive);
+    removeArchiveSum(archive);
     strFree(&refused);
 }
 
@@ -673,6 +717,7 @@ int collectAotCache(CdsFiles* files) {
             if (final && platformRenameFile(temp, final)) {
                 collected = 1;
                 strSet(&files->finalAot, final);
+                writeArchiveSum(final);
                 cdsTrace("AOT cache created", final);
                 handOverCdsFiles(files, 0);
             }
@@ -758,4 +803,24 @@ int moveArchiveInto(const char* temp, const char* final) {
     platformRemoveFile(temp);
     strFree(&copy);
     return moved;
+}
+
+int writeArchiveSum(const char* archive) {
+    uint64_t sum = 0;
+    char* path = sumPath(archive);
+    char text[32];
+    int written = 0;
+    if (path && checksumFile(archive, &sum)) {
+        snprintf(text, sizeof text, "%016" PRIx64 "\n", sum);
+        platformRemoveFile(path);
+        written = platformCreateNewFile(path, text);
+    }
+    strFree(&path);
+    return written;
+}
+
+void removeArchiveSum(const char* archive) {
+    char* path = sumPath(archive);
+    platformRemoveFile(path);
+    strFree(&path);
 }

@@ -57,6 +57,9 @@ void checkCdsMapping(const char* base, const char* useLog, const char* archive, 
 // Puts a finished temporary archive in place under the final name, remaking the cache
 // directory and copying across file systems where it must; the temporary is gone after.
 int moveArchiveInto(const char* temp, const char* final);
+// <archive>.sum beside a finished archive: its checksum, checked before every use.
+int writeArchiveSum(const char* archive);
+void removeArchiveSum(const char* archive);
 // <base>.<size><kind>, a new dynamic string.
 char* sizedArchivePath(const char* base, uint64_t size, const char* kind);
 void closeCdsFiles(CdsFiles* files);

@@ -124,7 +124,8 @@ class AppCdsTest(AppCdsCase):
                 self.wait_until_made(home)
                 self.assert_uses_archive(home)
                 self.assertEqual(self.key(), first_key)
-                final = [n for n in self.cache_files() if n.startswith(first_key + ".")]
+                final = [n for n in self.cache_files() if n.startswith(first_key + ".")
+                         and not n.endswith(".sum")]
                 self.assertEqual(len(final), 1, self.cache_files())
 
                 # A changed jar: a new key, the old archive gone; made at DestroyJavaVM.
@@ -371,8 +372,8 @@ class AppCdsSafetyTest(AppCdsCase):
     def assert_settled(self):
         """After the work is done: one archive, no temporaries, within the bound."""
         names = self.cache_files()
-        self.assertFalse([n for n in names if not n.endswith((".aot", ".jsa", ".refused"))],
-                         names)
+        self.assertFalse([n for n in names
+                          if not n.endswith((".aot", ".jsa", ".sum", ".refused"))], names)
         self.assertLessEqual(len([n for n in names if n.endswith((".aot", ".jsa"))]), 1, names)
         self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
@@ -482,6 +483,8 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assert_settled()
 
     def test_a_damaged_archive_body_is_refused_and_made_anew(self):
+        # The bytes flipped in the middle keep the size and the magic: the checksum beside the
+        # archive finds them.
         for home in RUNTIMES:
             kind = ".aot" if java_version(home) >= 25 else ".jsa"
             with self.subTest(home):
@@ -500,8 +503,7 @@ class AppCdsSafetyTest(AppCdsCase):
                     f.write(data)
                 result = self.run_on(home)
                 self.assert_like_plain(home, result)
-                self.assertIn("The VM did not map the archive: it is made anew once: " + final,
-                              self.install.log())
+                self.assertIn("Removed a damaged archive: " + final, self.install.log())
                 self.assertFalse(os.path.exists(final))
                 self.run_on(home)
                 self.wait_until_made(home)
