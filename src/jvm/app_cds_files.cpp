@@ -351,18 +351,20 @@ int checksumFile(const char* path, uint64_t* sum) {
     FILE* file = path ? fopen(path, "rb") : nullptr;
     if (!file)
         return 0;
-    uint64_t hash = fnvOffset;
+    // Four lanes, so that the multiplications overlap.
+    uint64_t lanes[4] = {fnvOffset, fnvOffset + 1, fnvOffset + 2, fnvOffset + 3};
     uint64_t words[8192];
+    uint64_t tail = fnvOffset;
     size_t got;
     while ((got = fread(words, 1, sizeof words, file)) > 0) {
         size_t count = got / sizeof words[0];
         for (size_t i = 0; i < count; i++)
-            hash = (hash ^ words[i]) * fnvPrime;
-        hash = fnv1a(hash, (const char*)words + count * sizeof words[0], got % sizeof words[0]);
+            lanes[i & 3] = (lanes[i & 3] ^ words[i]) * fnvPrime;
+        tail = fnv1a(tail, (const char*)words + count * sizeof words[0], got % sizeof words[0]);
     }
     int ok = !ferror(file);
     fclose(file);
-    *sum = hash;
+    *sum = fnv1a(tail, lanes, sizeof lanes);
     return ok;
 }
 
