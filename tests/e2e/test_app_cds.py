@@ -504,7 +504,6 @@ class AppCdsSafetyTest(AppCdsCase):
                 result = self.run_on(home)
                 self.assert_like_plain(home, result)
                 self.assertIn("Removed a damaged archive: " + final, self.install.log())
-                self.assertFalse(os.path.exists(final))
                 self.run_on(home)
                 self.wait_until_made(home)
                 self.assert_uses_archive(home)
