@@ -12,8 +12,6 @@
 #include <cstring>
 
 namespace {
-const char* const topic = "appCds";
-
 // Set by appCdsClassPath: the option is on and the class path can be archived.
 int archiveWanted = 0;
 char* archivedClassPath = nullptr;
@@ -23,12 +21,13 @@ char* exitTempArchive = nullptr; // rename to <exitArchiveBase>.<size>.jsa when 
 char* exitArchiveBase = nullptr;
 char* exitAotConfiguration = nullptr; // start exitCreateCommand when complete
 char* exitCreateLog = nullptr;
+char* exitOwnerBase = nullptr; // the key whose owner this process is, <dir>/<key>
 StringList exitCreateCommand{};
-
-void trace(const char* label, const char* text) {
-    if (isLogEnabled(topic))
-        logString(label, text);
-}
+// The archive given to the VM, and the file where the VM says whether it mapped it.
+char* exitUsedArchive = nullptr;
+char* exitUseLog = nullptr;
+char* exitUseBase = nullptr;
+const char* exitMappedMarker = nullptr;
 
 void addOption(StringList* options, const char* name, const char* value = nullptr) {
     char* option = nullptr;
@@ -56,7 +55,23 @@ const char* userSharingOption(const StringList* options) {
     return nullptr;
 }
 
+// The owner file of the key this process makes an archive for: <base>.owner.
+void handOver(uint32_t pid) {
+    if (!exitOwnerBase)
+        return;
+    CdsFiles owner;
+    memset(&owner, 0, sizeof owner);
+    strSet(&owner.owner, exitOwnerBase);
+    strAppend(&owner.owner, ".owner");
+    handOverCdsFiles(&owner, pid);
+    strFree(&owner.owner);
+}
+
 void finishAtExit() {
+    if (exitUseLog && exitUsedArchive && exitMappedMarker)
+        checkCdsMapping(exitUseBase, exitUseLog, exitUsedArchive, exitMappedMarker);
+    if (!exitTempArchive && !exitAotConfiguration)
+        handOver(0); // the VM wrote its own archive
     if (exitTempArchive && exitArchiveBase) {
         // The VM has written the archive before the process ends, in DestroyJavaVM or in the
         // exit of System.exit.
@@ -65,18 +80,20 @@ void finishAtExit() {
         if (archiveFileIsComplete(exitTempArchive, dynamicArchiveMagic) &&
             platformGetFileInfo(exitTempArchive, &size, nullptr, nullptr))
             final = sizedArchivePath(exitArchiveBase, size, ".jsa");
-        if (final && platformRenameFile(exitTempArchive, final)) {
-            trace("Archive created", final);
+        if (final && moveArchiveInto(exitTempArchive, final) && writeArchiveSum(final)) {
+            cdsTrace("Archive created", final);
         } else {
             platformRemoveFile(exitTempArchive);
-            trace("No archive written", exitTempArchive);
+            cdsTrace("No archive written", exitTempArchive);
         }
         strFree(&final);
+        handOver(0);
     }
     if (exitAotConfiguration) {
         if (!archiveFileIsComplete(exitAotConfiguration, aotConfigurationMagic)) {
             platformRemoveFile(exitAotConfiguration);
-            trace("No AOT configuration recorded", exitAotConfiguration);
+            cdsTrace("No AOT configuration recorded", exitAotConfiguration);
+            handOver(0);
             return;
         }
         // The process's argument vector ends with a null.
@@ -85,11 +102,15 @@ void finishAtExit() {
             for (int i = 0; i < exitCreateCommand.count; i++)
                 argv[i] = exitCreateCommand.items[i];
         }
-        if (argv && platformStartBackgroundProcess(argv, exitCreateLog)) {
-            trace("Creating the AOT cache in the background, output in", exitCreateLog);
+        uint32_t pid = 0;
+        if (argv && platformStartBackgroundProcess(argv, exitCreateLog, &pid)) {
+            cdsTrace("Creating the AOT cache in the background, output in", exitCreateLog);
+            handOver(pid);
         } else {
             platformRemoveFile(exitAotConfiguration);
-            trace("Cannot start the AOT cache's creation", exitCreateCommand.items[0]);
+            platformRemoveFile(exitCreateLog);
+            cdsTrace("Cannot start the AOT cache's creation", exitCreateCommand.items[0]);
+            handOver(0);
         }
         free(argv);
     }
@@ -101,16 +122,43 @@ void finishAtExitOnce() {
         registered = atexit(finishAtExit) == 0;
 }
 
+// The VM writes whether it mapped the archive into a log file of this process, read at exit.
+void useArchive(StringList* options, const CdsFiles* files, const char* archive, const char* logTag,
+                const char* marker) {
+    // The VM refuses to start when it cannot open a log file: made here first, or no check.
+    if (!platformCreateNewFile(files->useLog, "")) {
+        cdsTrace("No mapping check: cannot write", files->useLog);
+        return;
+    }
+    char* option = nullptr;
+    strSet(&option, "-Xlog:");
+    strAppend(&option, logTag);
+    strAppend(&option, "=info:file=\"");
+    strAppend(&option, files->useLog);
+    strAppend(&option, "\":none:filecount=0"); // no rotation of the file made here
+    addOption(options, option);
+    strFree(&option);
+    strSet(&exitUsedArchive, archive);
+    strSet(&exitUseLog, files->useLog);
+    strSet(&exitUseBase, files->base);
+    exitMappedMarker = marker;
+    finishAtExitOnce();
+}
+
 // JDK 25 and later: the ahead-of-time cache. The training run records a configuration in
 // this process; the cache is made from it by the runtime's java in the background, since the
 // JVM's own one-step form runs that java at exit with its output on the user's console.
 void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* options) {
     if (collectAotCache(files)) {
-        trace("Using AOT cache", files->finalAot);
+        cdsTrace("Using AOT cache", files->finalAot);
         addOption(options, "-XX:AOTCache=", files->finalAot);
         addOption(options, "-Xlog:aot*=off,cds*=off");
+        useArchive(options, files, files->finalAot, "aot", "Mapped static  region #2");
         return;
     }
+    if (!claimCdsFiles(files))
+        return;
+    strSet(&exitOwnerBase, files->base);
     char* java = nullptr;
     strSet(&java, jreHome);
     strAppend(&java, platformJavaCommandRelPath);
@@ -125,10 +173,10 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
     strAppend(&option, files->tempAot);
     strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, option, (const char*)nullptr);
     strFree(&option);
-    // The VM options of the training run, so that the cache matches the runs that use it.
-    // Not its logging, which would write to the user's log files a second time.
+    // Only the options that decide the cache's shape, so that it matches the runs that use it:
+    // not the application's own arguments nor the training run's logging and diagnostics.
     for (int i = 0; i < options->count; i++)
-        if (strncmp(options->items[i], "-Xlog", 5) != 0)
+        if (isArchiveShapeOption(options->items[i]))
             strListAdd(&exitCreateCommand.count, &exitCreateCommand.items, options->items[i],
                        (const char*)nullptr);
     strSet(&exitAotConfiguration, files->tempAotConfiguration);
@@ -136,7 +184,7 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
     strFree(&java);
     finishAtExitOnce();
 
-    trace("Recording AOT configuration", files->tempAotConfiguration);
+    cdsTrace("Recording AOT configuration", files->tempAotConfiguration);
     addOption(options, "-XX:AOTMode=record");
     addOption(options, "-XX:AOTConfiguration=", files->tempAotConfiguration);
     addOption(options, "-Xlog:aot*=off,cds*=off");
@@ -149,24 +197,34 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
 // place once the VM has finished it.
 void addDynamicArchiveOptions(const CdsFiles* files, StringList* options) {
     if (archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic)) {
-        trace("Using archive", files->finalJsa);
+        cdsTrace("Using archive", files->finalJsa);
         addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
+        useArchive(options, files, files->finalJsa, "cds", "Mapped dynamic region #2");
     } else {
-        trace("Creating archive at exit", files->tempJsa);
+        if (!claimCdsFiles((CdsFiles*)files))
+            return;
+        strSet(&exitOwnerBase, files->base);
+        cdsTrace("Creating archive at exit", files->tempJsa);
         addOption(options, "-XX:ArchiveClassesAtExit=", files->tempJsa);
         strSet(&exitTempArchive, files->tempJsa);
         strSet(&exitArchiveBase, files->base);
-        finishAtExitOnce();
     }
+    finishAtExitOnce();
     addOption(options, "-Xshare:auto");
     addOption(options, "-Xlog:cds*=off");
 }
 
 // JDK 19 to 24: the VM keeps the archive itself, rebuilding one that does not fit.
 void addAutoArchiveOptions(const CdsFiles* files, StringList* options) {
-    trace(archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic) ? "Using archive"
-                                                                      : "Creating archive at exit",
-          files->finalJsa);
+    int complete = archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic);
+    // The VM writes it at exit, and ends with 1 when it cannot.
+    if (!complete && !claimCdsFiles((CdsFiles*)files))
+        return;
+    if (!complete) {
+        strSet(&exitOwnerBase, files->base);
+        finishAtExitOnce();
+    }
+    cdsTrace(complete ? "Using archive" : "Creating archive at exit", files->finalJsa);
     addOption(options, "-XX:+AutoCreateSharedArchive");
     addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
     addOption(options, "-Xshare:auto");
@@ -186,14 +244,14 @@ char* appCdsClassPath(const char* classPath) {
     char* archivable = archivableClassPath(classPath, &blocking);
     if (!archivable) {
         // Leaving the directory out would hide its files from the application.
-        trace("No archive: the class path holds a directory with files to load", blocking);
+        cdsTrace("No archive: the class path holds a directory with files to load", blocking);
         strFree(&blocking);
         strSet(&copy, classPath);
         return copy;
     }
     archiveWanted = 1;
     strSet(&archivedClassPath, archivable);
-    trace("Class path for the archive", archivable);
+    cdsTrace("Class path for the archive", archivable);
     return archivable;
 }
 
@@ -202,32 +260,32 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
         return;
     archiveWanted = 0;
     if (const char* given = userSharingOption(options)) {
-        trace("No archive: the JVM options hold", given);
+        cdsTrace("No archive: the JVM options hold", given);
         return;
     }
     int version = runtimeJavaVersion(jreHome);
     if (version < 13) {
         char* releaseFile = runtimeReleaseFile(jreHome);
-        trace(version == 0 ? "No archive: no JAVA_VERSION in"
-                           : "No archive: dynamic archives need Java 13 or later, see",
-              releaseFile);
+        cdsTrace(version == 0 ? "No archive: no JAVA_VERSION in"
+                              : "No archive: dynamic archives need Java 13 or later, see",
+                 releaseFile);
         strFree(&releaseFile);
         return;
     }
     int useAot = version >= 25;
     if (useAot && !javaCommandExists(jreHome)) {
         // A runtime linked without its commands: the dynamic archive needs none.
-        trace("No java command for the AOT cache, using a dynamic archive instead", jreHome);
+        cdsTrace("No java command for the AOT cache, using a dynamic archive instead", jreHome);
         useAot = 0;
     }
     if (!useAot && !baseArchivesExist(jreHome, version)) {
-        trace("No archive: the runtime has no base CDS archive beside its JVM library", jreHome);
+        cdsTrace("No archive: the runtime has no base CDS archive beside its JVM library", jreHome);
         return;
     }
     CdsFiles files;
     // From 19 on the VM names and checks its dynamic archive itself.
     int sized = useAot || version < 19;
-    if (!openCdsFiles(&files, jreHome, archivedClassPath, useAot ? ".aot" : ".jsa", sized))
+    if (!openCdsFiles(&files, jreHome, archivedClassPath, options, useAot ? ".aot" : ".jsa", sized))
         return;
     if (useAot)
         addAotCacheOptions(&files, jreHome, options);

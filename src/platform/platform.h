@@ -293,8 +293,17 @@ int platformRemoveFile(const char* path);
 uint32_t platformGetProcessId();
 // CreateProcessA of argv[0] with the arguments, detached from the console (no window), its
 // output and errors appended to outputPath and no input; it outlives the launcher. 1 when
-// it started.
-int platformStartBackgroundProcess(char* const* argv, const char* outputPath);
+// it started, with its process id in *pid when pid is not null.
+int platformStartBackgroundProcess(char* const* argv, const char* outputPath, uint32_t* pid);
+// OpenProcess and GetExitCodeProcess: 1 while the process with this id runs.
+int platformProcessIsAlive(uint32_t pid);
+// GetTempPathA: the per-user directory for temporary files, malloc'd, without a trailing
+// separator; $TMPDIR (when absolute) else /tmp on Linux.
+char* platformGetTempDir();
+// GetDiskFreeSpaceExA: 1 with the bytes the user may still write below dir.
+int platformGetFreeSpace(const char* dir, uint64_t* bytes);
+// CreateFileA(CREATE_NEW) with the text: 1 when this call made the file, 0 when it was there.
+int platformCreateNewFile(const char* path, const char* text);
 
 // ---------------------------------------------------------------------------------------------
 // One instance per user and installation: a local endpoint that only the current user can

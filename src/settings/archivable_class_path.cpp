@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "settings/class_path.h"
+#include "settings/jar_manifest.h"
 #include "settings/prog_names.h"
 #include "support/strings.h"
 
@@ -89,6 +90,70 @@ int holdsNothingToLoad(const char* dir, int depth) {
     strFree(&path);
     return clean;
 }
+int isNonEmptyDir(const char* path) {
+    int isDir = 0;
+    if (!platformGetFileInfo(path, nullptr, nullptr, &isDir) || !isDir)
+        return 0;
+    PlatformDirListing* listing = platformOpenDirListing(path);
+    int found = 0;
+    while (const char* name = listing && !found ? platformNextDirEntry(listing) : nullptr)
+        found = strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+    if (listing)
+        platformCloseDirListing(listing);
+    return found;
+}
+
+// A Class-Path entry is a URL relative to the jar's directory: "lib/x.jar", "../".
+char* resolveManifestEntry(const char* jarPath, const char* entry) {
+    if (strchr(entry, ':'))
+        return nullptr; // an absolute URL: not a path beside the jar
+    char* path = nullptr;
+    strSet(&path, jarPath);
+    char* last = nullptr;
+    for (char* p = path; p && *p; p++)
+        if (*p == '/' || *p == platformDirSeparator)
+            last = p;
+    if (!path || !last) {
+        strFree(&path);
+        return nullptr;
+    }
+    last[1] = '\0';
+    strAppend(&path, entry);
+    for (char* p = path; p && *p; p++)
+        if (*p == '/')
+            *p = platformDirSeparator;
+    return path;
+}
+
+// The JVM follows the Class-Path of every jar on the class path, and theirs in turn, and will
+// not archive with a non-empty directory among them: *blocking names the first.
+int manifestPathBlocks(const char* jarPath, int depth, StringList* seen, char** blocking) {
+    if (depth > maxDepth)
+        return 0;
+    for (int i = 0; i < seen->count; i++)
+        if (strcmp(seen->items[i], jarPath) == 0)
+            return 0;
+    strListAdd(&seen->count, &seen->items, jarPath, (const char*)nullptr);
+    JarManifest manifest{};
+    const char* why = nullptr;
+    StringList entries{};
+    if (readJarManifest(jarPath, &manifest, &why))
+        splitManifestList(jarManifestValue(&manifest, "Class-Path"), &entries);
+    freeJarManifest(&manifest);
+    int blocks = 0;
+    for (int i = 0; i < entries.count && !blocks; i++) {
+        char* path = resolveManifestEntry(jarPath, entries.items[i]);
+        if (path && isNonEmptyDir(path)) {
+            strSet(blocking, path);
+            blocks = 1;
+        } else if (path && endsWithIgnoreCase(path, ".jar")) {
+            blocks = manifestPathBlocks(path, depth + 1, seen, blocking);
+        }
+        strFree(&path);
+    }
+    strListFree(&entries.count, &entries.items);
+    return blocks;
+}
 } // namespace
 
 char* archivableClassPath(const char* classPath, char** blocking) {
@@ -121,6 +186,21 @@ char* archivableClassPath(const char* classPath, char** blocking) {
             break;
         start = end + 1;
     }
+    // The jars' own Class-Path entries, which no launcher setting can leave off.
+    StringList seen{};
+    for (const char* start = result; start && *start;) {
+        const char* end = strchr(start, platformListSeparator);
+        size_t length = end ? (size_t)(end - start) : strlen(start);
+        if (strSet(&entry, start))
+            entry[length] = '\0';
+        if (entry && endsWithIgnoreCase(entry, ".jar") &&
+            manifestPathBlocks(entry, 0, &seen, blocking)) {
+            strFree(&result);
+            break;
+        }
+        start = end ? end + 1 : nullptr;
+    }
+    strListFree(&seen.count, &seen.items);
     strFree(&entry);
     return result;
 }

@@ -5,9 +5,11 @@ once, off when the cache cannot be written. The application sees the same classe
 resources with the option as without it. On Windows, with the stand-in JVM: the options the
 launcher chooses for each runtime version."""
 
+import contextlib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -93,7 +95,8 @@ class AppCdsCase(harness.InstallTestCase):
         self.assertTrue(harness.wait_for(made, seconds=300), self.cache_files())
 
     def key(self):
-        return re.findall(r"^Archive key: ([0-9a-f]{16})$", self.install.log(), re.M)[-1]
+        return re.findall(r"^Archive key: ([0-9a-f]{16}(?:-[0-9a-f]{16})?)$", self.install.log(),
+                          re.M)[-1]
 
     def assert_uses_archive(self, home, *args):
         """A run that uses the archive: the log says so and the VM loaded main from it."""
@@ -123,7 +126,8 @@ class AppCdsTest(AppCdsCase):
                 self.wait_until_made(home)
                 self.assert_uses_archive(home)
                 self.assertEqual(self.key(), first_key)
-                final = [n for n in self.cache_files() if n.startswith(first_key + ".")]
+                final = [n for n in self.cache_files() if n.startswith(first_key + ".")
+                         and not n.endswith(".sum")]
                 self.assertEqual(len(final), 1, self.cache_files())
 
                 # A changed jar: a new key, the old archive gone; made at DestroyJavaVM.
@@ -256,7 +260,7 @@ class AppCdsTest(AppCdsCase):
                 result = self.run_app(home, "-doLog", "createJvm", USEAPPCDS="yes")
                 on = jvm_options(self.install.log())
                 pid = r"\d+"
-                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}"
+                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}-[0-9a-f]{16}"
                 self.assertEqual(on[0], "-Djava.class.path=" + ":".join(
                     [lib + "/Demo.jar", lib + "/jarhelper.jar"]))
                 self.assertEqual(on[1:len(off)], off[1:])
@@ -267,7 +271,9 @@ class AppCdsTest(AppCdsCase):
                                 r"-Xlog:aot\*=off,cds\*=off", r"-XX:\+UnlockDiagnosticVMOptions",
                                 r"-XX:-DisplayVMOutput"]
                 else:
-                    expected = [r"-XX:ArchiveClassesAtExit=%s\.%s\.jsa\.tmp" % (cds, pid),
+                    temp = re.escape(os.environ.get("TMPDIR", "/tmp").rstrip("/") + "/")
+                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}-[0-9a-f]{16}\.%s\.jsa"
+                                r"\.tmp" % (temp, pid),
                                 r"-Xshare:auto", r"-Xlog:cds\*=off"]
                 self.assertEqual(len(added), len(expected), added)
                 for option, pattern in zip(added, expected):
@@ -298,6 +304,275 @@ class AppCdsPrivateRuntimeTest(AppCdsCase):
                     self.run_app(private, "-useAppCds", "-doLog", "appCds")
                     self.assertIn("No archive: the runtime has no base CDS archive beside its "
                                   "JVM library: " + private, self.install.log())
+
+
+# The most the launcher keeps in a cache directory.
+CACHE_BOUND = 256 << 20
+
+
+def comparable(result, log, demo_only=False):
+    """What a run shows, but for the class path the option may shorten and the launcher's own
+    trace (the lines of its log)."""
+    lines = [line for line in result.stdout.splitlines()
+             if not line.startswith("Demo: java.class.path=") and line not in log
+             and (not demo_only or line.startswith("Demo: "))]
+    return result.code, lines, result.stderr
+
+
+def find_processes(*words):
+    """The ids of running processes whose command line holds every word."""
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                line = f.read().decode(errors="replace")
+        except OSError:
+            continue
+        if pid.isdigit() and all(word in line for word in words):
+            found.append(int(pid))
+    return found
+
+
+@unittest.skipUnless(RUNTIMES, "needs JDK 17 or 25 on Linux")
+class AppCdsSafetyTest(AppCdsCase):
+    """With the option on, a start never ends otherwise than without it, and the cache stays
+    within its bound, whatever happens to the cache or the archive."""
+
+    def setUp(self):
+        super().setUp()
+        self.plain_runs = {}
+
+    def env(self, home, **extra):
+        env = {"USEJREHOMEDIR": home, "XDG_CACHE_HOME": self.cache}
+        env.update(extra)
+        return env
+
+    def run_on(self, home, *args, **extra):
+        """A run with the option on (set in the environment, so that the application gets the
+        same arguments as without it) and its trace in the log."""
+        return self.run_app(home, *args, USEAPPCDS="true", DOLOG="appCds", **extra)
+
+    def assert_like_plain(self, home, result, *args, demo_only=False):
+        """The same exit code and output as a run without the option."""
+        log = self.install.log() or ""
+        key = (home, args)
+        if key not in self.plain_runs:
+            self.plain_runs[key] = self.run_app(home, *args)
+            # The run's log stays for the checks that follow.
+            with open(self.install.log_path, "w", encoding="utf-8") as f:
+                f.write(log)
+        plain = self.plain_runs[key]
+        self.assertEqual(comparable(result, log, demo_only), comparable(plain, "", demo_only),
+                         result)
+
+    def cache_size(self, root=None):
+        total = 0
+        for dirpath, _, names in os.walk(root or self.cache):
+            total += sum(os.path.getsize(os.path.join(dirpath, n)) for n in names)
+        return total
+
+    def assert_settled(self):
+        """After the work is done: one archive, no temporaries, within the bound."""
+        names = self.cache_files()
+        self.assertFalse([n for n in names
+                          if not n.endswith((".aot", ".jsa", ".sum", ".refused"))], names)
+        self.assertLessEqual(len([n for n in names if n.endswith((".aot", ".jsa"))]), 1, names)
+        self.assertLessEqual(self.cache_size(), CACHE_BOUND)
+
+    def test_application_arguments_and_flag_dumps_stay_out_of_the_archive_work(self):
+        # (arguments, whether only the application's lines are alike: a flag dump shows the
+        # archive's own flags)
+        rows = [(("--debug",), False), (("-XX:+PrintFlagsFinal",), True)]
+        for home in RUNTIMES:
+            for args, demo_only in rows:
+                with self.subTest(home=home, args=args):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    result = self.run_on(home, *args)
+                    self.assert_like_plain(home, result, *args, demo_only=demo_only)
+                    self.wait_until_made(home)
+                    self.assert_uses_archive(home, *(() if demo_only else args))
+                    self.assert_settled()
+
+    def test_a_killed_creation_is_cleaned_up_by_the_next_start(self):
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                if java_version(home) >= 25:
+                    # The background creation, killed as soon as it runs.
+                    self.run_on(home)
+                    pids = harness.wait_for(
+                        lambda: find_processes("-XX:AOTMode=create", self.cache), seconds=30)
+                    self.assertTrue(pids, self.cache_files())
+                    for pid in pids:
+                        os.kill(pid, signal.SIGKILL)
+                    harness.wait_for(lambda: not find_processes("-XX:AOTMode=create",
+                                                                self.cache), seconds=30)
+                else:
+                    # The run that would write the archive at its exit.
+                    with harness.started(self.install.exe, ["thread:60000"], extra_env=self.env(
+                            home, USEAPPCDS="true")) as proc:
+                        harness.read_until(proc, "Demo: main returns")
+                        proc.kill()
+                        proc.communicate()
+                left = self.cache_files()
+                self.assertTrue(left)
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertRegex(self.install.log(), "Removed (a temporary|the owner) file of "
+                                 "a process that ended")
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                self.assert_settled()
+
+    def test_eight_launches_at_once(self):
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                with contextlib.ExitStack() as stack:
+                    procs = [stack.enter_context(harness.started(
+                        self.install.exe, [], extra_env=self.env(home, USEAPPCDS="true")))
+                        for _ in range(8)]
+                    results = [harness.finish(proc) for proc in procs]
+                for result in results:
+                    self.assert_like_plain(home, result)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                # Creations still running when the archive was collected have ended now.
+                harness.wait_for(lambda: not find_processes("-XX:AOTMode=create", self.cache),
+                                 seconds=120)
+                self.run_on(home)
+                self.assert_settled()
+
+    def test_a_full_file_system(self):
+        mount = tempfile.mkdtemp(prefix="launcher-full-")
+        self.addCleanup(os.rmdir, mount)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", mount],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("cannot mount a small file system here")
+        self.addCleanup(subprocess.run, ["umount", mount])
+        # Full but for a few blocks: an empty file can still be made.
+        try:
+            with open(os.path.join(mount, "filler"), "wb") as f:
+                f.write(b"x" * (2 << 20))
+        except OSError:
+            pass
+        os.remove(os.path.join(mount, "filler"))
+        with open(os.path.join(mount, "filler"), "wb") as f:
+            f.write(b"x" * ((2 << 20) - 64 * 1024))
+        for home in RUNTIMES:
+            with self.subTest(home):
+                for _ in range(2):
+                    result = self.run_on(home, XDG_CACHE_HOME=mount, TMPDIR=mount)
+                    self.assert_like_plain(home, result)
+                self.assertIn("No archive: too little free space", self.install.log())
+                self.assertLessEqual(self.cache_size(mount), 2 << 20)
+
+    def test_the_cache_removed_while_the_application_runs(self):
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                with harness.started(self.install.exe, ["thread:500"], extra_env=self.env(
+                        home, USEAPPCDS="true")) as proc:
+                    head = harness.read_until(proc, "Demo: main returns")
+                    shutil.rmtree(self.cache)
+                    rest = harness.finish(proc)
+                rest.stdout = head + rest.stdout
+                self.assert_like_plain(home, rest, "thread:500")
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                self.assert_settled()
+
+    def test_a_damaged_archive_body_is_refused_and_made_anew(self):
+        # The bytes flipped in the middle keep the size and the magic: the checksum beside the
+        # archive finds them.
+        for home in RUNTIMES:
+            kind = ".aot" if java_version(home) >= 25 else ".jsa"
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                self.run_on(home)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                [name] = [n for n in self.cache_files() if n.endswith(kind)]
+                final = os.path.join(self.cds_dir, name)
+                os.chmod(final, 0o644)
+                with open(final, "r+b") as f:
+                    data = bytearray(f.read())
+                    middle = len(data) // 2
+                    data[middle:middle + 64] = bytes(b ^ 0x5a for b in data[middle:middle + 64])
+                    f.seek(0)
+                    f.write(data)
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertIn("Removed a damaged archive: " + final, self.install.log())
+                self.run_on(home)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                self.assert_settled()
+
+    def test_a_large_heap_after_the_archive_was_made(self):
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                self.run_on(home)
+                small = self.key()
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                result = self.run_on(home, "-Xmx40g")
+                self.assert_like_plain(home, result, "-Xmx40g")
+                large = self.key()
+                self.wait_until_made(home)
+                self.assert_uses_archive(home, "-Xmx40g")
+                self.assertNotEqual(large, small)
+                self.assertLessEqual(self.cache_size(), CACHE_BOUND)
+
+    def test_a_jar_whose_class_path_names_a_directory(self):
+        # (Class-Path of lib/more.jar, the directory that keeps the archive off): the JVM sees
+        # these entries whatever the launcher puts on the class path; through a second jar too.
+        rows = ["../", "deeper.jar"]
+        for home in RUNTIMES:
+            for class_path in rows:
+                with self.subTest(home=home, class_path=class_path):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    for name, value in (("more.jar", class_path), ("deeper.jar", "../")):
+                        with zipfile.ZipFile(self.install.path("lib", name), "w") as z:
+                            z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"
+                                       "Class-Path: %s\r\n\r\n" % value)
+                    for _ in range(2):
+                        result = self.run_on(home)
+                        self.assert_like_plain(home, result)
+                    self.assertIn("No archive: the class path holds a directory with files to "
+                                  "load: " + self.install.path("bin", "..", "lib", "..", ""), self.install.log())
+                    self.assertEqual(self.cache_files(), [])
+        for name in ("more.jar", "deeper.jar"):
+            os.remove(self.install.path("lib", name))
+
+    def test_installations_and_runtimes_keep_their_own_archives(self):
+        other = harness.Install(name=self.name)
+        self.addCleanup(other.cleanup)
+        launch_apps.install_app(other)
+        first = self.install
+        home = RUNTIMES[-1]
+        # (installation, runtime) in turn: each made once, then each used.
+        turns = [(first, home), (other, home)]
+        if len(RUNTIMES) == 2:
+            turns.append((first, RUNTIMES[0]))
+        try:
+            for install, runtime in turns:
+                self.install = install
+                self.run_on(runtime)
+                # The others' archives lie in the same directory: wait for this creation.
+                self.assertTrue(harness.wait_for(lambda: not find_processes(
+                    "-XX:AOTMode=create", self.cache), seconds=300))
+            for install, runtime in turns:
+                with self.subTest(install=install.root, runtime=runtime):
+                    self.install = install
+                    self.assert_uses_archive(runtime)
+                    self.assertNotIn("Removed older archive file", self.install.log())
+        finally:
+            self.install = first
+        self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
 
 def write_plain_class(install, relpath):
@@ -384,11 +659,12 @@ class StandinAppCdsTest(harness.InstallTestCase):
 
     def test_options_for_each_runtime_version(self):
         # Wine sets LOCALAPPDATA itself, from its prefix: the key's files lie where it says.
-        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}"
+        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}-[0-9a-f]{16}"
         rows = [
             ("1.8.0_392", [], "No archive: dynamic archives need Java 13 or later"),
             ("11.0.2", [], "No archive: dynamic archives need Java 13 or later"),
-            ("17.0.15", [r"-XX:ArchiveClassesAtExit=%s\.\d+\.jsa\.tmp" % key, r"-Xshare:auto",
+            ("17.0.15", [r"-XX:ArchiveClassesAtExit=[A-Z]:\\.*\\[0-9a-f]{16}-[0-9a-f]{16}"
+                         r"\.\d+\.jsa\.tmp", r"-Xshare:auto",
                          r"-Xlog:cds\*=off"], "Creating archive at exit"),
             ("21.0.1", [r"-XX:\+AutoCreateSharedArchive", r"-XX:SharedArchiveFile=%s\.jsa" % key,
                         r"-Xshare:auto", r"-Xlog:cds\*=off"], "Creating archive at exit"),

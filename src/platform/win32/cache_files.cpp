@@ -93,7 +93,7 @@ uint32_t platformGetProcessId() {
     return (uint32_t)GetCurrentProcessId();
 }
 
-int platformStartBackgroundProcess(char* const* argv, const char* outputPath) {
+int platformStartBackgroundProcess(char* const* argv, const char* outputPath, uint32_t* pid) {
     if (!argv || !argv[0] || !outputPath)
         return 0;
     std::string line;
@@ -123,7 +123,50 @@ int platformStartBackgroundProcess(char* const* argv, const char* outputPath) {
         CloseHandle(input);
     if (!started)
         return 0;
+    if (pid)
+        *pid = (uint32_t)process.dwProcessId;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 1;
+}
+
+int platformProcessIsAlive(uint32_t pid) {
+    HANDLE process = pid ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    int alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return alive;
+}
+
+char* platformGetTempDir() {
+    char path[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof path, path);
+    if (length == 0 || length > MAX_PATH)
+        return nullptr;
+    while (length > 3 && path[length - 1] == '\\')
+        path[--length] = '\0';
+    return _strdup(path);
+}
+
+int platformGetFreeSpace(const char* dir, uint64_t* bytes) {
+    ULARGE_INTEGER available;
+    if (!dir || !bytes || !GetDiskFreeSpaceExA(dir, &available, nullptr, nullptr))
+        return 0;
+    *bytes = available.QuadPart;
+    return 1;
+}
+
+int platformCreateNewFile(const char* path, const char* text) {
+    HANDLE file = path ? CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD length = text ? (DWORD)strlen(text) : 0;
+    DWORD written = 0;
+    BOOL ok = length == 0 || WriteFile(file, text, length, &written, nullptr);
+    CloseHandle(file);
+    return ok && written == length;
 }
