@@ -66,7 +66,8 @@ const char* keptText() {
 }
 
 jint JNICALL vfprintfHook(FILE* stream, const char* format, va_list args) {
-    // The stream belongs to the JVM's C runtime: only its address is looked at.
+    // The stream belongs to the JVM's C runtime: only its address is looked at, and a stream
+    // other than the console's is written by that runtime.
     int number = platformStreamNumber(stream);
     va_list again;
     va_copy(again, args);
@@ -83,7 +84,10 @@ jint JNICALL vfprintfHook(FILE* stream, const char* format, va_list args) {
             length = (int)sizeof buffer - 1;
     }
     va_end(again);
-    if (length > 0) {
+    if (length > 0 && number == 0) {
+        // A log file of the JVM's own (-Xlog:...:file=): its text goes there, and is no reason.
+        platformWriteJvmStream(stream, text, (size_t)length);
+    } else if (length > 0) {
         platformWriteConsole(number, text, (size_t)length);
         if (creating.load() && !copying.load())
             keep(text, (size_t)length);

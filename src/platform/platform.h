@@ -85,9 +85,14 @@ void platformEndOutputCopy();
 // on Windows, whatever C runtime the process loaded; the C library's on Linux.
 int platformFormatText(char* buffer, size_t size, const char* format, va_list args);
 // Which console stream a FILE* of the JVM's C runtime stands for, told by its address alone
-// (Windows: against the standard error of the Universal C runtime and of msvcrt, where loaded;
-// Linux: its descriptor, the C library being one): 2 for the standard error, else 1.
+// (Windows: against the standard output and error of the Universal C runtime and of msvcrt,
+// where loaded; Linux: its descriptor, the C library being one): 1 or 2, or 0 for any other
+// stream (a log file the JVM opened with -Xlog:...:file=).
 int platformStreamNumber(const void* stream);
+// Writes to a stream of the JVM's that is no console stream, through the C runtime that owns it
+// (Linux: the one C library; Windows: the Universal C runtime's fwrite where it is loaded, as
+// in every process with a real jvm.dll, else msvcrt's).
+void platformWriteJvmStream(void* stream, const char* text, size_t length);
 // WriteFile to GetStdHandle(STD_OUTPUT_HANDLE or STD_ERROR_HANDLE) for stream 1 or 2 (Linux:
 // write to descriptor 1 or 2), all of the text unless the stream fails.
 void platformWriteConsole(int stream, const char* text, size_t length);

@@ -16,7 +16,15 @@ int platformFormatText(char* buffer, size_t size, const char* format, va_list ar
 int platformStreamNumber(const void* stream) {
     // The JVM and the launcher share the C library, so the stream is ours to ask.
     FILE* file = const_cast<FILE*>(static_cast<const FILE*>(stream));
-    return file && fileno(file) == 2 ? 2 : 1;
+    if (!file)
+        return 1;
+    int fd = fileno(file);
+    return fd == 1 || fd == 2 ? fd : 0;
+}
+
+void platformWriteJvmStream(void* stream, const char* text, size_t length) {
+    FILE* file = static_cast<FILE*>(stream);
+    fwrite(text, 1, length, file);
 }
 
 void platformWriteOutput(PlatformOutput output, const char* text, size_t length) {

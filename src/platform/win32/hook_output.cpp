@@ -15,35 +15,61 @@ int platformFormatText(char* buffer, size_t size, const char* format, va_list ar
 namespace {
 typedef FILE*(__cdecl* IobFunc)(unsigned index);
 
-// The address of a C runtime's standard error, got without touching its stdio: the runtime
+// The address of a C runtime's standard stream, got without touching its stdio: the runtime
 // hands out the address of an entry of its static stream table.
-const void* runtimeStderr(const char* module, const char* function) {
+const void* runtimeStream(const char* module, const char* function, unsigned index) {
     HMODULE runtime = GetModuleHandleA(module);
     if (!runtime)
         return nullptr;
     IobFunc iob =
         reinterpret_cast<IobFunc>(reinterpret_cast<void*>(GetProcAddress(runtime, function)));
-    return iob ? iob(2) : nullptr;
+    return iob ? iob(index) : nullptr;
 }
 
-const void* msvcrtStderr() {
+const void* msvcrtStream(unsigned index) {
     HMODULE runtime = GetModuleHandleA("msvcrt.dll");
     if (!runtime)
         return nullptr;
     // msvcrt's table is exported as data; its entries are 48 bytes on x64.
     const char* table =
         reinterpret_cast<const char*>(reinterpret_cast<void*>(GetProcAddress(runtime, "_iob")));
-    return table ? table + 2 * 48 : nullptr;
+    return table ? table + index * 48 : nullptr;
 }
+
+int isStream(const void* stream, unsigned index) {
+    return stream == runtimeStream("ucrtbase.dll", "__acrt_iob_func", index) ||
+           stream == runtimeStream("ucrtbased.dll", "__acrt_iob_func", index) ||
+           stream == msvcrtStream(index);
+}
+
+typedef size_t(__cdecl* FwriteFunc)(const void*, size_t, size_t, void*);
+typedef int(__cdecl* FflushFunc)(void*);
 } // namespace
 
 int platformStreamNumber(const void* stream) {
-    if (!stream)
+    if (!stream || isStream(stream, 1))
         return 1;
-    if (stream == runtimeStderr("ucrtbase.dll", "__acrt_iob_func") ||
-        stream == runtimeStderr("ucrtbased.dll", "__acrt_iob_func") || stream == msvcrtStderr())
+    if (isStream(stream, 2))
         return 2;
-    return 1;
+    return 0;
+}
+
+void platformWriteJvmStream(void* stream, const char* text, size_t length) {
+    // A FILE* is only for the runtime that made it: every real jvm.dll is built against the
+    // Universal C runtime, so its streams are written with that runtime's own functions.
+    HMODULE runtime = GetModuleHandleA("ucrtbase.dll");
+    if (!runtime)
+        runtime = GetModuleHandleA("msvcrt.dll");
+    if (!runtime)
+        return;
+    FwriteFunc write =
+        reinterpret_cast<FwriteFunc>(reinterpret_cast<void*>(GetProcAddress(runtime, "fwrite")));
+    FflushFunc flush =
+        reinterpret_cast<FflushFunc>(reinterpret_cast<void*>(GetProcAddress(runtime, "fflush")));
+    if (write)
+        write(text, 1, length, stream);
+    if (flush)
+        flush(stream);
 }
 
 void platformWriteOutput(PlatformOutput output, const char* text, size_t length) {
