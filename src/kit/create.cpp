@@ -3,6 +3,7 @@
 #include "kit/brand.h"
 #include "kit/kit_checks.h"
 #include "kit/kit_files.h"
+#include "kit/kit_links.h"
 #include "kit/kit_report.h"
 #include "kit/runtime_image.h"
 #include "platform/platform.h"
@@ -84,6 +85,9 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
         return kitError("--jars %s is not a directory", o.jars);
     if (o.libs && !isDirectory(o.libs))
         return kitError("--libs %s is not a directory", o.libs);
+    if ((o.jars && !checkLinksStayInside("--jars", o.jars)) ||
+        (o.libs && !checkLinksStayInside("--libs", o.libs)))
+        return 0;
     if (o.modules && !o.runtime)
         return kitError("--modules needs --runtime, the JDK to take them from");
     if (o.runtime && !checkRuntimeHome(o.runtime, windows ? "windows" : "linux"))
