@@ -475,7 +475,8 @@ int writeResources(PeImage* image, const std::vector<Resource>& resources, std::
     uint32_t oldRva = directoryField(*image, directoryResource, 0);
     int current = -1;
     int lastByAddress = -1;
-    uint64_t imageEnd = 0;
+    // The headers are mapped first: a new section goes after them whatever the others say.
+    uint64_t imageEnd = image->headersSize;
     for (int i = 0; i < image->sectionCount; i++) {
         Section s = sectionAt(*image, i);
         uint64_t end = (uint64_t)s.virtualAddress + std::max(s.virtualSize, s.rawSize);
@@ -492,7 +493,7 @@ int writeResources(PeImage* image, const std::vector<Resource>& resources, std::
         Section s = sectionAt(*image, current);
         // Only when nothing (symbols, debug data, an overlay) follows it in the file.
         inPlace = s.rawPointer && (uint64_t)s.rawPointer + s.rawSize >= b.size() &&
-                  s.virtualAddress == oldRva;
+                  s.virtualAddress == oldRva && s.virtualAddress >= image->headersSize;
         target = s;
     }
     if (!inPlace) {
