@@ -392,8 +392,16 @@ int parsePeImage(std::vector<uint8_t> bytes, PeImage* image, std::string* why) {
         return 0;
     }
     uint64_t sectionsEnd = image->headersSize;
+    // In memory the headers come first, then the sections in ascending order, none over another:
+    // which section is last decides where new resources go.
+    uint64_t mappedEnd = image->headersSize;
     for (int i = 0; i < image->sectionCount; i++) {
         Section s = sectionAt(*image, i);
+        if (s.virtualAddress < mappedEnd) {
+            *why = "its sections overlap in memory or are out of order";
+            return 0;
+        }
+        mappedEnd = (uint64_t)s.virtualAddress + std::max(s.virtualSize, s.rawSize);
         if (s.rawSize && !fits(b, s.rawPointer, s.rawSize)) {
             *why = "a section lies beyond the end of the file";
             return 0;
