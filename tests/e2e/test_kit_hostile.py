@@ -80,7 +80,7 @@ def build_pe(rsrc=None, reloc=False):
 
 def patched(image, **fields):
     """The image with header fields changed: security=(offset, size), file_alignment,
-    section_alignment."""
+    section_alignment, text_size (the first section's size in memory)."""
     out = bytearray(image)
     if "security" in fields:
         struct.pack_into("<II", out, DIRECTORIES + 4 * 8, *fields["security"])
@@ -88,6 +88,8 @@ def patched(image, **fields):
         struct.pack_into("<I", out, FILE_ALIGNMENT, fields["file_alignment"])
     if "section_alignment" in fields:
         struct.pack_into("<I", out, SECTION_ALIGNMENT, fields["section_alignment"])
+    if "text_size" in fields:
+        struct.pack_into("<I", out, SECTION_TABLE + 8, fields["text_size"])
     return bytes(out)
 
 
@@ -253,6 +255,9 @@ class HostileInputTest(KitTestCase):
             ("section alignment not a power of two",
              pe_row(("sa", patched(build_pe(), section_alignment=0x1800)),
                     "its section alignment is not a power of two")),
+            (".text over .rsrc in memory",
+             pe_row(("overlap", patched(three, text_size=0x200010)),
+                    "its sections overlap in memory or are out of order")),
             ("32,767 resources sharing one 1 MiB blob",
              pe_row(("shared", shared_resources(32767, 1024 * 1024)),
                     "its resources share data: their copies together would be larger than "
