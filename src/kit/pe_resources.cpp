@@ -406,6 +406,11 @@ int parsePeImage(std::vector<uint8_t> bytes, PeImage* image, std::string* why) {
             *why = "a section lies beyond the end of the file";
             return 0;
         }
+        // The headers come first in the file too: a section's data is not part of them.
+        if (s.rawSize && s.rawPointer < image->headersSize) {
+            *why = "a section's data lies within its headers";
+            return 0;
+        }
         if ((uint64_t)s.virtualAddress + std::max(s.virtualSize, s.rawSize) > 0xFFFFFFFFu) {
             *why = "a section lies beyond the image's address space";
             return 0;
