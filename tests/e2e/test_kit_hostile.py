@@ -19,6 +19,7 @@ DEVICE = "is a reserved device name on Windows"
 OPTIONAL = 0x58
 SECTION_ALIGNMENT = OPTIONAL + 32
 FILE_ALIGNMENT = OPTIONAL + 36
+HEADERS_SIZE = OPTIONAL + 60
 DIRECTORIES = OPTIONAL + 112
 SECTION_TABLE = OPTIONAL + 240
 
@@ -80,7 +81,7 @@ def build_pe(rsrc=None, reloc=False):
 
 def patched(image, **fields):
     """The image with header fields changed: security=(offset, size), file_alignment,
-    section_alignment, text_size (the first section's size in memory)."""
+    section_alignment, headers_size, text_size (the first section's size in memory)."""
     out = bytearray(image)
     if "security" in fields:
         struct.pack_into("<II", out, DIRECTORIES + 4 * 8, *fields["security"])
@@ -88,6 +89,8 @@ def patched(image, **fields):
         struct.pack_into("<I", out, FILE_ALIGNMENT, fields["file_alignment"])
     if "section_alignment" in fields:
         struct.pack_into("<I", out, SECTION_ALIGNMENT, fields["section_alignment"])
+    if "headers_size" in fields:
+        struct.pack_into("<I", out, HEADERS_SIZE, fields["headers_size"])
     if "text_size" in fields:
         struct.pack_into("<I", out, SECTION_TABLE + 8, fields["text_size"])
     return bytes(out)
@@ -258,6 +261,9 @@ class HostileInputTest(KitTestCase):
             (".text over .rsrc in memory",
              pe_row(("overlap", patched(three, text_size=0x200010)),
                     "its sections overlap in memory or are out of order")),
+            ("size of headers reaching into .text",
+             pe_row(("headers-size", patched(build_pe(), headers_size=0x300)),
+                    "a section's data lies within its headers")),
             ("32,767 resources sharing one 1 MiB blob",
              pe_row(("shared", shared_resources(32767, 1024 * 1024)),
                     "its resources share data: their copies together would be larger than "
