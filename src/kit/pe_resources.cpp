@@ -507,6 +507,13 @@ int writeResources(PeImage* image, const std::vector<Resource>& resources, std::
         // Only when nothing (symbols, debug data, an overlay) follows it in the file.
         inPlace = s.rawPointer && (uint64_t)s.rawPointer + s.rawSize >= b.size() &&
                   s.virtualAddress == oldRva && s.virtualAddress >= image->headersSize;
+        // Nor when another section's data reaches into it: the rewrite cuts the file there.
+        for (int i = 0; i < image->sectionCount && inPlace; i++) {
+            Section other = sectionAt(*image, i);
+            if (i != current && other.rawSize &&
+                (uint64_t)other.rawPointer + other.rawSize > s.rawPointer)
+                inPlace = false;
+        }
         target = s;
     }
     if (!inPlace) {
