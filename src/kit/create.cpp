@@ -6,8 +6,11 @@
 #include "kit/kit_class_path.h"
 #include "kit/kit_copy_files.h"
 #include "kit/kit_files.h"
+#include "kit/kit_links.h"
 #include "kit/kit_main_class.h"
 #include "kit/kit_modules.h"
+#include "kit/kit_names.h"
+#include "kit/kit_out.h"
 #include "kit/kit_report.h"
 #include "kit/kit_summary.h"
 #include "kit/runtime_image.h"
@@ -19,22 +22,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-// The launcher takes its name from the part of its file name before the first '.'.
-int checkName(const char* name) {
-    if (!*name)
-        return kitError("--name is empty");
-    for (const char* p = name; *p; p++)
-        if (strchr(".\\/:*?\"<>| \t", *p) || (unsigned char)*p < 32)
-            return kitError("--name \"%s\" must not hold '%c': it becomes file names and the "
-                            "launcher's own name ends at the first '.'",
-                            name, *p);
-    return 1;
-}
-
 // The kit of the running tool: the directory above its bin.
 std::string ownKitDir() {
     char buffer[4096];
@@ -73,7 +65,7 @@ int copyTree(const std::string& from, const fs::path& to) {
 // Every input is checked before anything is written.
 int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSource,
                 const std::string& helperSource) {
-    if (!checkName(o.name))
+    if (!checkInstallationName(o.name, windows))
         return 0;
     if (!windows && (o.windowed || hasBrandOptions(o)))
         return kitError("--windowed, --icon and the version options are for a Windows target");
@@ -95,6 +87,9 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
         return kitError("--jars %s is not a directory", o.jars);
     if (o.libs && !isDirectory(o.libs))
         return kitError("--libs %s is not a directory", o.libs);
+    if ((o.jars && !checkLinksStayInside("--jars", o.jars)) ||
+        (o.libs && !checkLinksStayInside("--libs", o.libs)))
+        return 0;
     if ((o.modules || o.addModules) && !o.runtime)
         return kitError("%s needs --runtime, the JDK to take them from",
                         o.modules ? "--modules" : "--add-modules");
@@ -107,6 +102,21 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
     if (windows && hasBrandOptions(o) && !checkBrandInputs(o))
         return 0;
     return 1;
+}
+
+// Every file and directory the command reads, which --force must never replace.
+std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
+    std::vector<std::string> inputs = {kit.string()};
+    for (const char* path :
+         {o.jar, o.splash, o.envFile, o.jars, o.libs, o.runtime, o.icon, o.cert, o.key, o.pkcs12})
+        if (path)
+            inputs.push_back(path);
+    // --files SRC[=DEST]: the source is what comes before the first '='.
+    for (int i = 0; i < o.fileCount; i++) {
+        std::string files = o.files[i];
+        inputs.push_back(files.substr(0, files.find('=')));
+    }
+    return inputs;
 }
 
 // The jars of the laid-out tree, as jdeps gets them for its class path.
@@ -254,8 +264,11 @@ int createInstallation(const KitOptions& o) {
     bool outExists = fs::exists(out, error);
     if (outExists && !fs::is_directory(out, error))
         return kitError("--out %s exists and is not a directory", o.out);
-    if (outExists && !isEmptyDirectory(out.string()) && !o.force)
+    bool empty = outExists && isEmptyDirectory(out.string());
+    if (outExists && !empty && !o.force)
         return kitError("--out %s is not empty (--force replaces it)", o.out);
+    if (outExists && !checkReplaceable(out.string(), o.out, inputsOf(o, kit), empty))
+        return 0;
 
     fs::path parent = out.parent_path();
     fs::create_directories(parent, error);
@@ -266,7 +279,8 @@ int createInstallation(const KitOptions& o) {
     if (!fs::create_directory(partial, error))
         return kitError("cannot create %s: %s", partial.string().c_str(), error.message().c_str());
     KitLayout layout;
-    if (!layOut(o, windows, launcherSource, helperSource, partial, &layout)) {
+    if (!writeTreeMarker(partial.string()) ||
+        !layOut(o, windows, launcherSource, helperSource, partial, &layout)) {
         fs::remove_all(partial, error);
         return 0;
     }

@@ -3,21 +3,11 @@
 // RT_ICON id in place of the offset.
 #include "kit/icon_file.h"
 
+#include "kit/kit_bytes.h"
+
 #include <cstring>
 
 namespace {
-uint16_t get16(const std::vector<uint8_t>& b, size_t at) {
-    return (uint16_t)(b[at] | (b[at + 1] << 8));
-}
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t)b[at] | ((uint32_t)b[at + 1] << 8) | ((uint32_t)b[at + 2] << 16) |
-           ((uint32_t)b[at + 3] << 24);
-}
-void add16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
-}
-
 const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 } // namespace
 
@@ -36,6 +26,13 @@ int addIconResources(const std::vector<uint8_t>& file, uint16_t firstIconId,
         *why = "its image list is cut short";
         return 0;
     }
+    if ((uint32_t)firstIconId + count - 1 > 0xFFFF) {
+        *why = "it holds more images than icon resources can number";
+        return 0;
+    }
+    // Images do not overlap in a sound file: entries that share one image cannot together
+    // take more than the file holds after its list (each becomes a copy of its own).
+    uint64_t room = file.size() - (6 + 16ull * count);
     Resource group;
     group.type.id = resourceTypeGroupIcon;
     group.name.id = iconGroupId;
@@ -49,10 +46,15 @@ int addIconResources(const std::vector<uint8_t>& file, uint16_t firstIconId,
         size_t entry = 6 + 16 * (size_t)i;
         uint32_t size = get32(file, entry + 8);
         uint32_t offset = get32(file, entry + 12);
-        if (size < 40 || offset > file.size() || size > file.size() - offset) {
+        if (size < 40 || !fits(file, offset, size)) {
             *why = "an image lies outside the file";
             return 0;
         }
+        if (size > room) {
+            *why = "its images share data: their copies together would be larger than the file";
+            return 0;
+        }
+        room -= size;
         bool png = size >= 8 && memcmp(&file[offset], pngSignature, 8) == 0;
         if (!png && get32(file, offset) != 40) {
             *why = "an image is neither a bitmap nor a PNG";

@@ -1,6 +1,8 @@
 // PE/COFF resource sections: reading the directory tree and laying out a new one.
 #include "kit/pe_resources.h"
 
+#include "kit/kit_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,26 +18,17 @@ const uint32_t resourceSectionFlags = 0x40000040u;
 const uint32_t initializedDataFlag = 0x00000040u;
 const int maxTreeEntries = 65536;
 
-uint16_t get16(const std::vector<uint8_t>& b, size_t at) {
-    return (uint16_t)(b[at] | (b[at + 1] << 8));
-}
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t)b[at] | ((uint32_t)b[at + 1] << 8) | ((uint32_t)b[at + 2] << 16) |
-           ((uint32_t)b[at + 3] << 24);
-}
-void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = (uint8_t)v;
-    b[at + 1] = (uint8_t)(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        b[at + i] = (uint8_t)(v >> (8 * i));
-}
-bool fits(const std::vector<uint8_t>& b, uint64_t at, uint64_t size) {
-    return at <= b.size() && size <= b.size() - at;
-}
-uint32_t alignUp(uint32_t value, uint32_t alignment) {
+// The loader's limit on sections, and the file alignments the format allows.
+const int maxSections = 96;
+const uint32_t minFileAlignment = 0x200;
+const uint32_t maxFileAlignment = 0x10000;
+
+uint64_t alignUp(uint64_t value, uint32_t alignment) {
     return alignment ? (value + alignment - 1) / alignment * alignment : value;
+}
+
+bool isPowerOfTwo(uint32_t value) {
+    return value && !(value & (value - 1));
 }
 
 struct Section {
@@ -79,7 +72,19 @@ struct TreeReader {
     std::vector<Resource>* out;
     std::string* why;
     int entries;
+    // Bytes of data and names still to be copied: entries that share data cannot together
+    // take more than the file holds.
+    uint64_t budget;
 };
+
+bool spend(TreeReader& r, uint64_t bytes) {
+    if (bytes > r.budget) {
+        *r.why = "its resources share data: their copies together would be larger than the file";
+        return false;
+    }
+    r.budget -= bytes;
+    return true;
+}
 
 bool readKey(TreeReader& r, uint32_t raw, ResourceId* key) {
     key->name.clear();
@@ -93,6 +98,8 @@ bool readKey(TreeReader& r, uint32_t raw, ResourceId* key) {
         return false;
     uint16_t length = get16(r.image.bytes, r.base + at);
     if ((uint64_t)at + 2 + 2ull * length > r.size || length == 0)
+        return false;
+    if (!spend(r, 2ull * length))
         return false;
     for (uint16_t i = 0; i < length; i++)
         key->name.push_back(get16(r.image.bytes, r.base + at + 2 + 2 * i));
@@ -120,7 +127,8 @@ bool readDirectory(TreeReader& r, uint32_t offset, int level, Resource* path) {
         uint32_t target = get32(b, entry + 4);
         ResourceId key;
         if (!readKey(r, name, &key)) {
-            *r.why = "a resource name lies outside the resource section";
+            if (r.why->empty())
+                *r.why = "a resource name lies outside the resource section";
             return false;
         }
         if (level == 0)
@@ -157,6 +165,8 @@ bool readDirectory(TreeReader& r, uint32_t offset, int level, Resource* path) {
             *r.why = "a resource's data lies outside the image";
             return false;
         }
+        if (!spend(r, dataSize))
+            return false;
         path->data.assign(b.begin() + at, b.begin() + at + dataSize);
         r.out->push_back(*path);
     }
@@ -203,7 +213,10 @@ struct TypeNode {
 };
 
 // The section's bytes: directories (root, types, names), name strings, data entries, data.
-std::vector<uint8_t> layOutTree(const std::vector<Resource>& resources, uint32_t rva) {
+// 0 when a directory would hold more entries than its 16-bit counts can say, or the section
+// would not fit in the image's 32-bit addresses.
+int layOutTree(const std::vector<Resource>& resources, uint32_t rva, std::vector<uint8_t>* out,
+               std::string* why) {
     std::vector<const Resource*> sorted;
     for (const Resource& r : resources)
         sorted.push_back(&r);
@@ -219,58 +232,71 @@ std::vector<uint8_t> layOutTree(const std::vector<Resource>& resources, uint32_t
             type.names.push_back(NameNode());
         type.names.back().languages.push_back(r);
     }
-    uint32_t directories = 16 + 8 * (uint32_t)types.size();
+    bool countsFit = types.size() <= 0xFFFF;
+    uint64_t directories = 16 + 8ull * types.size();
     for (const TypeNode& t : types) {
-        directories += 16 + 8 * (uint32_t)t.names.size();
-        for (const NameNode& n : t.names)
-            directories += 16 + 8 * (uint32_t)n.languages.size();
+        countsFit = countsFit && t.names.size() <= 0xFFFF;
+        directories += 16 + 8ull * t.names.size();
+        for (const NameNode& n : t.names) {
+            countsFit = countsFit && n.languages.size() <= 0xFFFF;
+            directories += 16 + 8ull * n.languages.size();
+        }
     }
-    uint32_t strings = 0;
+    if (!countsFit) {
+        *why = "a resource directory would hold more than 65,535 entries";
+        return 0;
+    }
+    uint64_t strings = 0;
     for (const Resource* r : sorted)
         for (const ResourceId* id : {&r->type, &r->name})
             if (!id->name.empty())
-                strings += 2 + 2 * (uint32_t)id->name.size();
-    uint32_t entriesStart = alignUp(directories + strings, 4);
-    uint32_t dataStart = alignUp(entriesStart + 16 * (uint32_t)sorted.size(), 8);
-    uint32_t total = dataStart;
+                strings += 2 + 2ull * id->name.size();
+    uint64_t entriesStart = alignUp(directories + strings, 4);
+    uint64_t dataStart = alignUp(entriesStart + 16ull * sorted.size(), 8);
+    uint64_t total = dataStart;
     for (const Resource* r : sorted)
-        total = alignUp(total + (uint32_t)r->data.size(), 8);
-    std::vector<uint8_t> out(total, 0);
+        total = alignUp(total + r->data.size(), 8);
+    if ((uint64_t)rva + total > 0xFFFFFFFFu) {
+        *why = "its resources would not fit in the image's address space";
+        return 0;
+    }
+    out->assign(total, 0);
+    ByteWriter w{*out, false};
 
-    uint32_t nextDirectory = 0;
-    uint32_t nextString = directories;
-    uint32_t nextEntry = entriesStart;
-    uint32_t nextData = dataStart;
-    auto writeHeader = [&](uint32_t at, const std::vector<const ResourceId*>& keys) {
+    uint64_t nextDirectory = 0;
+    uint64_t nextString = directories;
+    uint64_t nextEntry = entriesStart;
+    uint64_t nextData = dataStart;
+    auto writeHeader = [&](uint64_t at, const std::vector<const ResourceId*>& keys) {
         uint16_t named = 0;
         for (const ResourceId* k : keys)
             named += !k->name.empty();
-        put16(out, at + 12, named);
-        put16(out, at + 14, (uint16_t)(keys.size() - named));
+        put16(w, at + 12, named);
+        put16(w, at + 14, (uint16_t)(keys.size() - named));
     };
     auto keyField = [&](const ResourceId& key) -> uint32_t {
         if (key.name.empty())
             return key.id;
-        uint32_t at = nextString;
-        put16(out, at, (uint16_t)key.name.size());
+        uint64_t at = nextString;
+        put16(w, at, (uint16_t)key.name.size());
         for (size_t i = 0; i < key.name.size(); i++)
-            put16(out, at + 2 + 2 * i, key.name[i]);
-        nextString += 2 + 2 * (uint32_t)key.name.size();
-        return at | subdirectoryFlag;
+            put16(w, at + 2 + 2 * i, key.name[i]);
+        nextString += 2 + 2ull * key.name.size();
+        return (uint32_t)at | subdirectoryFlag;
     };
     // Breadth first: the root, then every type's directory, then every name's.
-    uint32_t root = nextDirectory;
-    nextDirectory += 16 + 8 * (uint32_t)types.size();
+    uint64_t root = nextDirectory;
+    nextDirectory += 16 + 8ull * types.size();
     std::vector<const ResourceId*> typeKeys;
     for (const TypeNode& t : types)
         typeKeys.push_back(&t.names[0].languages[0]->type);
     writeHeader(root, typeKeys);
-    std::vector<uint32_t> typeDirs;
+    std::vector<uint64_t> typeDirs;
     for (size_t ti = 0; ti < types.size(); ti++) {
         typeDirs.push_back(nextDirectory);
-        put32(out, root + 16 + 8 * ti, keyField(*typeKeys[ti]));
-        put32(out, root + 16 + 8 * ti + 4, nextDirectory | subdirectoryFlag);
-        nextDirectory += 16 + 8 * (uint32_t)types[ti].names.size();
+        put32(w, root + 16 + 8 * ti, keyField(*typeKeys[ti]));
+        put32(w, root + 16 + 8 * ti + 4, (uint32_t)nextDirectory | subdirectoryFlag);
+        nextDirectory += 16 + 8ull * types[ti].names.size();
     }
     for (size_t ti = 0; ti < types.size(); ti++) {
         const TypeNode& t = types[ti];
@@ -280,26 +306,29 @@ std::vector<uint8_t> layOutTree(const std::vector<Resource>& resources, uint32_t
         writeHeader(typeDirs[ti], nameKeys);
         for (size_t ni = 0; ni < t.names.size(); ni++) {
             const NameNode& n = t.names[ni];
-            uint32_t dir = nextDirectory;
-            nextDirectory += 16 + 8 * (uint32_t)n.languages.size();
-            put32(out, typeDirs[ti] + 16 + 8 * ni, keyField(*nameKeys[ni]));
-            put32(out, typeDirs[ti] + 16 + 8 * ni + 4, dir | subdirectoryFlag);
-            put16(out, dir + 14, (uint16_t)n.languages.size());
+            uint64_t dir = nextDirectory;
+            nextDirectory += 16 + 8ull * n.languages.size();
+            put32(w, typeDirs[ti] + 16 + 8 * ni, keyField(*nameKeys[ni]));
+            put32(w, typeDirs[ti] + 16 + 8 * ni + 4, (uint32_t)dir | subdirectoryFlag);
+            put16(w, dir + 14, (uint16_t)n.languages.size());
             for (size_t li = 0; li < n.languages.size(); li++) {
                 const Resource* r = n.languages[li];
-                put32(out, dir + 16 + 8 * li, r->language);
-                put32(out, dir + 16 + 8 * li + 4, nextEntry);
-                put32(out, nextEntry, rva + nextData);
-                put32(out, nextEntry + 4, (uint32_t)r->data.size());
-                put32(out, nextEntry + 8, r->codePage);
-                if (!r->data.empty())
-                    memcpy(&out[nextData], r->data.data(), r->data.size());
+                put32(w, dir + 16 + 8 * li, r->language);
+                put32(w, dir + 16 + 8 * li + 4, (uint32_t)nextEntry);
+                put32(w, nextEntry, (uint32_t)(rva + nextData));
+                put32(w, nextEntry + 4, (uint32_t)r->data.size());
+                put32(w, nextEntry + 8, r->codePage);
+                putBytes(w, nextData, r->data.data(), r->data.size());
                 nextEntry += 16;
-                nextData = alignUp(nextData + (uint32_t)r->data.size(), 8);
+                nextData = alignUp(nextData + r->data.size(), 8);
             }
         }
     }
-    return out;
+    if (w.overrun) {
+        *why = "its resources could not be laid out";
+        return 0;
+    }
+    return 1;
 }
 } // namespace
 
@@ -324,6 +353,10 @@ int parsePeImage(std::vector<uint8_t> bytes, PeImage* image, std::string* why) {
         *why = "its headers are cut short";
         return 0;
     }
+    if (image->sectionCount > maxSections) {
+        *why = "it has more sections than Windows loads";
+        return 0;
+    }
     uint16_t magic = get16(b, image->optionalHeader);
     uint32_t countField = magic == magicPe32Plus ? 108 : 92;
     if ((magic != magicPe32 && magic != magicPe32Plus) || optionalSize < countField + 4) {
@@ -337,10 +370,63 @@ int parsePeImage(std::vector<uint8_t> bytes, PeImage* image, std::string* why) {
         *why = "its data directories are cut short";
         return 0;
     }
+    image->sectionAlignment = get32(b, image->optionalHeader + 32);
+    image->fileAlignment = get32(b, image->optionalHeader + 36);
+    image->headersSize = get32(b, image->optionalHeader + 60);
+    // A power of two from 512 to 64 KiB; smaller only in an image whose sections are aligned
+    // alike in the file and in memory.
+    uint32_t fileAlignment = image->fileAlignment;
+    if (!isPowerOfTwo(fileAlignment) || fileAlignment > maxFileAlignment ||
+        (fileAlignment < minFileAlignment && fileAlignment != image->sectionAlignment)) {
+        *why = "its file alignment is not a power of two from 512 to 65536";
+        return 0;
+    }
+    if (!isPowerOfTwo(image->sectionAlignment) || image->sectionAlignment < fileAlignment) {
+        *why = "its section alignment is not a power of two at least as large as its file "
+               "alignment";
+        return 0;
+    }
+    uint64_t tableEnd = image->sectionTable + (uint64_t)image->sectionCount * sectionHeaderSize;
+    if (image->headersSize < tableEnd || image->headersSize > b.size()) {
+        *why = "its size of headers does not cover its headers within the file";
+        return 0;
+    }
+    uint64_t sectionsEnd = image->headersSize;
+    // In memory the headers come first, then the sections in ascending order, none over another:
+    // which section is last decides where new resources go.
+    uint64_t mappedEnd = image->headersSize;
     for (int i = 0; i < image->sectionCount; i++) {
         Section s = sectionAt(*image, i);
+        if (s.virtualAddress < mappedEnd) {
+            *why = "its sections overlap in memory or are out of order";
+            return 0;
+        }
+        mappedEnd = (uint64_t)s.virtualAddress + std::max(s.virtualSize, s.rawSize);
         if (s.rawSize && !fits(b, s.rawPointer, s.rawSize)) {
             *why = "a section lies beyond the end of the file";
+            return 0;
+        }
+        // The headers come first in the file too: a section's data is not part of them.
+        if (s.rawSize && s.rawPointer < image->headersSize) {
+            *why = "a section's data lies within its headers";
+            return 0;
+        }
+        if ((uint64_t)s.virtualAddress + std::max(s.virtualSize, s.rawSize) > 0xFFFFFFFFu) {
+            *why = "a section lies beyond the image's address space";
+            return 0;
+        }
+        if (s.rawSize)
+            sectionsEnd = std::max(sectionsEnd, (uint64_t)s.rawPointer + s.rawSize);
+    }
+    // The signature's entry holds a file offset, not an address. Cutting it off must not cut
+    // into the image: it may only follow every section, up to the end of the file.
+    image->signatureOffset = directoryField(*image, directorySecurity, 0);
+    image->signatureSize = directoryField(*image, directorySecurity, 1);
+    if (image->signatureOffset || image->signatureSize) {
+        uint64_t end = (uint64_t)image->signatureOffset + image->signatureSize;
+        if (image->signatureOffset < sectionsEnd || image->signatureSize < 8 || end != b.size()) {
+            *why = "its security directory (the signature) does not lie at the end of the file, "
+                   "after every section";
             return 0;
         }
     }
@@ -358,7 +444,8 @@ int readResources(const PeImage& image, std::vector<Resource>* resources, std::s
         *why = "its resource directory lies outside every section";
         return 0;
     }
-    TreeReader reader{image, base, size, resources, why, 0};
+    why->clear();
+    TreeReader reader{image, base, size, resources, why, 0, image.bytes.size()};
     Resource path;
     path.language = 0;
     path.codePage = 0;
@@ -379,35 +466,35 @@ uint32_t peChecksum(const std::vector<uint8_t>& bytes, uint32_t checksumOffset) 
     return (uint32_t)(sum + size);
 }
 
+void dropSignature(PeImage* image) {
+    if (!image->signatureOffset && !image->signatureSize)
+        return;
+    image->bytes.resize(image->signatureOffset);
+    ByteWriter w{image->bytes, false};
+    putZeros(w, image->dataDirectories + directorySecurity * 8, 8);
+    image->signatureOffset = 0;
+    image->signatureSize = 0;
+}
+
 int writeResources(PeImage* image, const std::vector<Resource>& resources, std::string* why) {
     std::vector<uint8_t>& b = image->bytes;
+    ByteWriter w{b, false};
     uint32_t optional = image->optionalHeader;
-    uint32_t sectionAlignment = get32(b, optional + 32);
-    uint32_t fileAlignment = get32(b, optional + 36);
-    uint32_t headersSize = get32(b, optional + 60);
-    if (!sectionAlignment || !fileAlignment) {
-        *why = "its section alignment is zero";
+    if (image->signatureOffset || image->signatureSize) {
+        *why = "its signature must be dropped first";
         return 0;
-    }
-    // A signature covers the old bytes only; it sits at the end of the file, outside the image.
-    uint32_t certificate = directoryField(*image, directorySecurity, 0);
-    if (image->dataDirectoryCount > directorySecurity && certificate) {
-        if (certificate < b.size())
-            b.resize(certificate);
-        put32(b, image->dataDirectories + directorySecurity * 8, 0);
-        put32(b, image->dataDirectories + directorySecurity * 8 + 4, 0);
     }
 
     uint32_t oldRva = directoryField(*image, directoryResource, 0);
     int current = -1;
     int lastByAddress = -1;
-    uint32_t imageEnd = 0;
+    // The headers are mapped first: a new section goes after them whatever the others say.
+    uint64_t imageEnd = image->headersSize;
     for (int i = 0; i < image->sectionCount; i++) {
         Section s = sectionAt(*image, i);
-        if (oldRva && oldRva >= s.virtualAddress &&
-            oldRva < s.virtualAddress + std::max(s.virtualSize, s.rawSize))
+        uint64_t end = (uint64_t)s.virtualAddress + std::max(s.virtualSize, s.rawSize);
+        if (oldRva && oldRva >= s.virtualAddress && oldRva < end)
             current = i;
-        uint32_t end = s.virtualAddress + std::max(s.virtualSize, s.rawSize);
         if (end >= imageEnd) {
             imageEnd = end;
             lastByAddress = i;
@@ -419,57 +506,88 @@ int writeResources(PeImage* image, const std::vector<Resource>& resources, std::
         Section s = sectionAt(*image, current);
         // Only when nothing (symbols, debug data, an overlay) follows it in the file.
         inPlace = s.rawPointer && (uint64_t)s.rawPointer + s.rawSize >= b.size() &&
-                  s.virtualAddress == oldRva;
+                  s.virtualAddress == oldRva && s.virtualAddress >= image->headersSize;
+        // Nor when another section's data reaches into it: the rewrite cuts the file there.
+        for (int i = 0; i < image->sectionCount && inPlace; i++) {
+            Section other = sectionAt(*image, i);
+            if (i != current && other.rawSize &&
+                (uint64_t)other.rawPointer + other.rawSize > s.rawPointer)
+                inPlace = false;
+        }
         target = s;
     }
     if (!inPlace) {
-        size_t header = image->sectionTable + (size_t)image->sectionCount * sectionHeaderSize;
-        uint32_t firstRaw = headersSize;
+        uint64_t header = image->sectionTable + (uint64_t)image->sectionCount * sectionHeaderSize;
+        uint64_t firstRaw = image->headersSize;
         for (int i = 0; i < image->sectionCount; i++) {
             Section s = sectionAt(*image, i);
             if (s.rawSize && s.rawPointer < firstRaw)
                 firstRaw = s.rawPointer;
         }
-        if (header + sectionHeaderSize > firstRaw) {
+        if (header + sectionHeaderSize > firstRaw || image->sectionCount >= maxSections) {
             *why = "its headers have no room for another section";
             return 0;
         }
         if (current >= 0) {
             // The old section stays as dead bytes; its name says so.
-            memcpy(&b[sectionAt(*image, current).header], ".oldrsrc", 8);
+            putBytes(w, sectionAt(*image, current).header, ".oldrsrc", 8);
         }
-        memset(&b[header], 0, sectionHeaderSize);
-        memcpy(&b[header], ".rsrc\0\0\0", 8);
-        put32(b, header + 36, resourceSectionFlags);
+        putZeros(w, header, sectionHeaderSize);
+        putBytes(w, header, ".rsrc\0\0\0", 8);
+        put32(w, header + 36, resourceSectionFlags);
         image->sectionCount++;
-        put16(b, optional - 20 + 2, image->sectionCount);
+        put16(w, optional - 20 + 2, image->sectionCount);
         target.header = header;
-        target.virtualAddress = alignUp(imageEnd, sectionAlignment);
-        target.rawPointer = alignUp((uint32_t)b.size(), fileAlignment);
+        uint64_t address = alignUp(imageEnd, image->sectionAlignment);
+        uint64_t offset = alignUp(b.size(), image->fileAlignment);
+        if (address > 0xFFFFFFFFu || offset > 0xFFFFFFFFu) {
+            *why = "it has no room for another section";
+            return 0;
+        }
+        target.virtualAddress = (uint32_t)address;
+        target.rawPointer = (uint32_t)offset;
     }
-    std::vector<uint8_t> section = layOutTree(resources, target.virtualAddress);
-    uint32_t rawSize = alignUp((uint32_t)section.size(), fileAlignment);
+    std::vector<uint8_t> section;
+    if (!layOutTree(resources, target.virtualAddress, &section, why))
+        return 0;
+    uint64_t rawSize = alignUp(section.size(), image->fileAlignment);
+    uint64_t imageSize =
+        alignUp((uint64_t)target.virtualAddress + rawSize, image->sectionAlignment);
+    if ((uint64_t)target.rawPointer + rawSize > 0xFFFFFFFFu || imageSize > 0xFFFFFFFFu) {
+        *why = "its resources would make it larger than an image can be";
+        return 0;
+    }
     b.resize(target.rawPointer, 0);
     b.insert(b.end(), section.begin(), section.end());
-    b.resize((size_t)target.rawPointer + rawSize, 0);
-    put32(b, target.header + 8, (uint32_t)section.size());
-    put32(b, target.header + 12, target.virtualAddress);
-    put32(b, target.header + 16, rawSize);
-    put32(b, target.header + 20, target.rawPointer);
+    b.resize((size_t)(target.rawPointer + rawSize), 0);
+    put32(w, target.header + 8, (uint32_t)section.size());
+    put32(w, target.header + 12, target.virtualAddress);
+    put32(w, target.header + 16, (uint32_t)rawSize);
+    put32(w, target.header + 20, target.rawPointer);
 
-    put32(b, image->dataDirectories + directoryResource * 8, target.virtualAddress);
-    put32(b, image->dataDirectories + directoryResource * 8 + 4, (uint32_t)section.size());
-    uint32_t sizeOfImage = 0;
+    put32(w, image->dataDirectories + directoryResource * 8, target.virtualAddress);
+    put32(w, image->dataDirectories + directoryResource * 8 + 4, (uint32_t)section.size());
+    uint64_t sizeOfImage = 0;
     uint32_t initializedData = 0;
     for (int i = 0; i < image->sectionCount; i++) {
         Section s = sectionAt(*image, i);
-        sizeOfImage = std::max(sizeOfImage, s.virtualAddress + std::max(s.virtualSize, s.rawSize));
+        sizeOfImage =
+            std::max(sizeOfImage, (uint64_t)s.virtualAddress + std::max(s.virtualSize, s.rawSize));
         if (get32(b, s.header + 36) & initializedDataFlag)
             initializedData += s.rawSize;
     }
-    put32(b, optional + 56, alignUp(sizeOfImage, sectionAlignment));
-    put32(b, optional + 8, initializedData);
-    put32(b, optional + 64, 0);
-    put32(b, optional + 64, peChecksum(b, optional + 64));
+    sizeOfImage = alignUp(sizeOfImage, image->sectionAlignment);
+    if (sizeOfImage > 0xFFFFFFFFu) {
+        *why = "its resources would make it larger than an image can be";
+        return 0;
+    }
+    put32(w, optional + 56, (uint32_t)sizeOfImage);
+    put32(w, optional + 8, initializedData);
+    put32(w, optional + 64, 0);
+    put32(w, optional + 64, peChecksum(b, optional + 64));
+    if (w.overrun) {
+        *why = "a header field lies outside the file";
+        return 0;
+    }
     return 1;
 }

@@ -36,15 +36,28 @@ struct PeImage {
     uint16_t sectionCount;
     uint32_t dataDirectories; // file offset of the data directory array
     uint32_t dataDirectoryCount;
+    uint32_t fileAlignment;
+    uint32_t sectionAlignment;
+    uint32_t headersSize;
+    // The Authenticode signature (certificate table): 0, 0 when the image has none. When
+    // present it is the last thing in the file, after every section.
+    uint32_t signatureOffset;
+    uint32_t signatureSize;
 };
 
-// Parses the file's bytes as a PE32 or PE32+ image. 0 with *why on anything malformed.
+// Parses the file's bytes as a PE32 or PE32+ image. 0 with *why on anything malformed or
+// unsound: headers, sections and the signature within the file, power-of-two alignments within
+// the format's limits, a signature only at the end of the file.
 int parsePeImage(std::vector<uint8_t> bytes, PeImage* image, std::string* why);
-// The image's resources, in tree order. 0 with *why when the tree is malformed.
+// The image's resources, in tree order. 0 with *why when the tree is malformed, or when its
+// entries share data so that their copies together would be larger than the file.
 int readResources(const PeImage& image, std::vector<Resource>* resources, std::string* why);
+// Cuts the signature off the image and clears its directory entry (any change voids it).
+void dropSignature(PeImage* image);
 // Replaces the image's resources by the list: a last resource section (nothing after it in the
 // file) is rewritten in place, otherwise a new section is appended. The data directory, the
-// image size and the checksum follow; an Authenticode signature, now void, is dropped.
+// image size and the checksum follow. A signature must have been dropped first. 0 with *why,
+// and the image in an undefined state, when the result would not be a sound image.
 int writeResources(PeImage* image, const std::vector<Resource>& resources, std::string* why);
 // The PE checksum of the image's bytes, as the loader's CheckSumMappedFile computes it.
 uint32_t peChecksum(const std::vector<uint8_t>& bytes, uint32_t checksumOffset);

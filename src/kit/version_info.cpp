@@ -4,6 +4,7 @@
 // (terminator included) for text.
 #include "kit/version_info.h"
 
+#include "kit/kit_bytes.h"
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -12,14 +13,6 @@ namespace {
 void pad32(std::vector<uint8_t>& b) {
     while (b.size() % 4)
         b.push_back(0);
-}
-void add16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
-}
-void add32(std::vector<uint8_t>& b, uint32_t v) {
-    add16(b, (uint16_t)v);
-    add16(b, (uint16_t)(v >> 16));
 }
 std::vector<uint16_t> utf16(const std::string& text) {
     size_t length = 0;
@@ -89,7 +82,7 @@ int parseVersionNumbers(const char* text, uint16_t numbers[4]) {
     return 0;
 }
 
-std::vector<uint8_t> buildVersionInfo(const VersionFields& f) {
+int buildVersionInfo(const VersionFields& f, std::vector<uint8_t>* out) {
     std::vector<uint8_t> fixed;
     uint32_t high = ((uint32_t)f.numbers[0] << 16) | f.numbers[1];
     uint32_t low = ((uint32_t)f.numbers[2] << 16) | f.numbers[3];
@@ -136,5 +129,7 @@ std::vector<uint8_t> buildVersionInfo(const VersionFields& f) {
 
     std::vector<uint8_t> children = stringFileInfo;
     children.insert(children.end(), varFileInfo.begin(), varFileInfo.end());
-    return block("VS_VERSION_INFO", 0, fixed, (uint16_t)fixed.size(), children);
+    // Every length field is 16 bits; the outermost block is the largest.
+    *out = block("VS_VERSION_INFO", 0, fixed, (uint16_t)fixed.size(), children);
+    return out->size() <= maxVersionInfoSize;
 }

@@ -2,6 +2,7 @@
 // (040904B0) and the VarFileInfo translation that points at it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,5 +20,9 @@ struct VersionFields {
 
 // "1", "1.2", "1.2.3" or "1.2.3.4", each part 0 to 65535. 0 when the text is not such a version.
 int parseVersionNumbers(const char* text, uint16_t numbers[4]);
-// The resource's bytes. Empty texts are left out of the string table.
-std::vector<uint8_t> buildVersionInfo(const VersionFields& fields);
+// The largest resource the 16-bit length of its outermost block can describe.
+const size_t maxVersionInfoSize = 0xFFFF;
+
+// The resource's bytes. Empty texts are left out of the string table. 0 when the texts
+// together make it larger than maxVersionInfoSize (*out then holds what was built).
+int buildVersionInfo(const VersionFields& fields, std::vector<uint8_t>* out);

@@ -176,7 +176,10 @@ class RefusalTest(KitTestCase):
                                   else "Linux", "aarch64")
         not_pe = self.write("not_pe.exe", b"MZ" + b"\0" * 100)
         full = self.path("full")
-        os.makedirs(full)
+        # An installation the kit made (--force replaces no other), with a file added since.
+        made = self.kit_run("create", "--name", "Acme", "--jar",
+                            os.path.join(JAVA, "fixtures", "plain.jar"), "--out", full)
+        self.assertEqual(made.code, 0, made)
         self.write("full/keep.txt", "old")
         branding = ["--icon", bad_ico] if harness.WINDOWS else []
         # name, arguments after "create --name Acme", expected text, exit code

@@ -1,0 +1,6 @@
+// The installation's name, which becomes file names (bin/<Name>, lib/<Name>.jar, ...) and a
+// part of the launcher's class path on the target.
+#pragma once
+
+// 1 when the name is usable on the target; otherwise reports why and returns 0.
+int checkInstallationName(const char* name, bool windowsTarget);
