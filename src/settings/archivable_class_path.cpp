@@ -11,23 +11,12 @@ namespace {
 // As deep as the class-path scan goes.
 const int maxDepth = 16;
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
-
 int endsWithIgnoreCase(const char* name, const char* suffix) {
     size_t n = strlen(name);
     size_t s = strlen(suffix);
     if (n < s)
         return 0;
-    for (size_t i = 0; i < s; i++)
-        if (lower(name[n - s + i]) != lower(suffix[i]))
-            return 0;
-    return 1;
-}
-
-int equalsIgnoreCase(const char* a, const char* b) {
-    return strlen(a) == strlen(b) && endsWithIgnoreCase(a, b);
+    return strEqualsIgnoreCaseN(name + n - s, suffix, s);
 }
 
 int isNativeLibrary(const char* name) {
@@ -50,8 +39,8 @@ int isLaunchersOwnFile(const char* name) {
 // the library path by themselves, or a private runtime.
 int isLayoutDir(const char* name) {
     return endsWithIgnoreCase(name, "_jar") || endsWithIgnoreCase(name, "_clp") ||
-           endsWithIgnoreCase(name, "_libs") || equalsIgnoreCase(name, "libs_amd64") ||
-           equalsIgnoreCase(name, "java") || equalsIgnoreCase(name, "java_amd64");
+           endsWithIgnoreCase(name, "_libs") || strEqualsIgnoreCase(name, "libs_amd64") ||
+           strEqualsIgnoreCase(name, "java") || strEqualsIgnoreCase(name, "java_amd64");
 }
 
 // 1 when nothing below dir is a file that a class loader could find through it.
@@ -96,13 +85,10 @@ char* archivableClassPath(const char* classPath, char** blocking) {
         return nullptr;
     char* result = nullptr;
     strSet(&result, "");
-    char* entry = nullptr;
-    const char* start = classPath;
-    for (;;) {
-        const char* end = strchr(start, platformListSeparator);
-        size_t length = end ? (size_t)(end - start) : strlen(start);
-        if (strSet(&entry, start))
-            entry[length] = '\0';
+    StringList entries{};
+    strListSplit(&entries.count, &entries.items, classPath, platformListSeparator);
+    for (int i = 0; i < entries.count; i++) {
+        const char* entry = entries.items[i];
         int isDir = 0;
         if (entry && *entry && platformGetFileInfo(entry, nullptr, nullptr, &isDir) && isDir) {
             if (!holdsNothingToLoad(entry, 0)) {
@@ -117,10 +103,7 @@ char* archivableClassPath(const char* classPath, char** blocking) {
             }
             strAppend(&result, entry);
         }
-        if (!end)
-            break;
-        start = end + 1;
     }
-    strFree(&entry);
+    strListFree(&entries.count, &entries.items);
     return result;
 }
