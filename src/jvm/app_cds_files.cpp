@@ -67,12 +67,11 @@ int isJarEntry(const char* entry, size_t length) {
 
 // The size and time of every jar on the class path.
 uint64_t hashJars(uint64_t hash, const char* classPath) {
-    char* entry = nullptr;
-    for (const char* start = classPath; start && *start;) {
-        const char* end = strchr(start, platformListSeparator);
-        size_t length = end ? (size_t)(end - start) : strlen(start);
-        if (isJarEntry(start, length) && strSet(&entry, start)) {
-            entry[length] = '\0';
+    StringList entries{};
+    strListSplit(&entries.count, &entries.items, classPath, platformListSeparator);
+    for (int i = 0; i < entries.count; i++) {
+        const char* entry = entries.items[i];
+        if (isJarEntry(entry, strlen(entry))) {
             uint64_t size = 0;
             int64_t modified = 0;
             if (platformGetFileInfo(entry, &size, &modified, nullptr)) {
@@ -80,9 +79,8 @@ uint64_t hashJars(uint64_t hash, const char* classPath) {
                 hash = fnv1a(hash, &modified, sizeof modified);
             }
         }
-        start = end ? end + 1 : nullptr;
     }
-    strFree(&entry);
+    strListFree(&entries.count, &entries.items);
     return hash;
 }
 

@@ -79,14 +79,11 @@ void addModuleOptions(const char* jreHome, const JarManifest* manifest, const ch
 char* findHelperAgentJar() {
     char* found = nullptr;
     const char* classPath = getClassPath();
-    for (const char* p = classPath ? classPath : ""; *p;) {
-        const char* end = strchr(p, platformListSeparator);
-        size_t length = end ? (size_t)(end - p) : strlen(p);
-        char* entry = nullptr;
-        strSet(&entry, p);
-        if (entry)
-            entry[length] = '\0';
-        if (entry && endsWith(entry, ".jar") && !found) {
+    StringList entries{};
+    strListSplit(&entries.count, &entries.items, classPath, platformListSeparator);
+    for (int i = 0; i < entries.count && !found; i++) {
+        const char* entry = entries.items[i];
+        if (endsWith(entry, ".jar")) {
             JarManifest manifest{};
             const char* why = nullptr;
             const char* premain = nullptr;
@@ -96,11 +93,8 @@ char* findHelperAgentJar() {
                 strSet(&found, entry);
             freeJarManifest(&manifest);
         }
-        strFree(&entry);
-        p += length;
-        if (*p)
-            p++;
     }
+    strListFree(&entries.count, &entries.items);
     return found;
 }
 

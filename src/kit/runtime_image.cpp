@@ -7,8 +7,8 @@
 #include "kit/kit_report.h"
 #include "kit/kit_tools.h"
 #include "platform/platform.h"
+#include "support/strings.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,15 +16,6 @@
 namespace {
 bool isX64(const std::string& arch) {
     return arch == "amd64" || arch == "x86_64" || arch == "x64";
-}
-
-bool sameText(const std::string& a, const char* b) {
-    if (a.size() != strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i]))
-            return false;
-    return true;
 }
 
 const char* osOf(const char* target) {
@@ -54,7 +45,7 @@ int checkRuntimeHome(const char* home, const char* target) {
         else
             return kitError("%s is not a Java runtime (no release file, no JVM library)", home);
     }
-    bool osMatches = sameText(os, osOf(target));
+    bool osMatches = strEqualsIgnoreCase(os.c_str(), osOf(target));
     if (!osMatches || (!arch.empty() && !isX64(arch)))
         return kitError("the runtime %s is for %s %s, but the %s launcher needs a %s x64 runtime",
                         home, os.c_str(), arch.empty() ? "(architecture unknown)" : arch.c_str(),

@@ -12,23 +12,12 @@ namespace {
 // As deep as the class-path scan goes.
 const int maxDepth = 16;
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
-
 int endsWithIgnoreCase(const char* name, const char* suffix) {
     size_t n = strlen(name);
     size_t s = strlen(suffix);
     if (n < s)
         return 0;
-    for (size_t i = 0; i < s; i++)
-        if (lower(name[n - s + i]) != lower(suffix[i]))
-            return 0;
-    return 1;
-}
-
-int equalsIgnoreCase(const char* a, const char* b) {
-    return strlen(a) == strlen(b) && endsWithIgnoreCase(a, b);
+    return strEqualsIgnoreCaseN(name + n - s, suffix, s);
 }
 
 int isNativeLibrary(const char* name) {
@@ -51,8 +40,8 @@ int isLaunchersOwnFile(const char* name) {
 // the library path by themselves, or a private runtime.
 int isLayoutDir(const char* name) {
     return endsWithIgnoreCase(name, "_jar") || endsWithIgnoreCase(name, "_clp") ||
-           endsWithIgnoreCase(name, "_libs") || equalsIgnoreCase(name, "libs_amd64") ||
-           equalsIgnoreCase(name, "java") || equalsIgnoreCase(name, "java_amd64");
+           endsWithIgnoreCase(name, "_libs") || strEqualsIgnoreCase(name, "libs_amd64") ||
+           strEqualsIgnoreCase(name, "java") || strEqualsIgnoreCase(name, "java_amd64");
 }
 
 // 1 when nothing below dir is a file that a class loader could find through it.
@@ -161,13 +150,10 @@ char* archivableClassPath(const char* classPath, char** blocking) {
         return nullptr;
     char* result = nullptr;
     strSet(&result, "");
-    char* entry = nullptr;
-    const char* start = classPath;
-    for (;;) {
-        const char* end = strchr(start, platformListSeparator);
-        size_t length = end ? (size_t)(end - start) : strlen(start);
-        if (strSet(&entry, start))
-            entry[length] = '\0';
+    StringList entries{};
+    strListSplit(&entries.count, &entries.items, classPath, platformListSeparator);
+    for (int i = 0; i < entries.count; i++) {
+        const char* entry = entries.items[i];
         int isDir = 0;
         if (entry && *entry && platformGetFileInfo(entry, nullptr, nullptr, &isDir) && isDir) {
             if (!holdsNothingToLoad(entry, 0)) {
@@ -182,25 +168,21 @@ char* archivableClassPath(const char* classPath, char** blocking) {
             }
             strAppend(&result, entry);
         }
-        if (!end)
-            break;
-        start = end + 1;
     }
+    strListFree(&entries.count, &entries.items);
     // The jars' own Class-Path entries, which no launcher setting can leave off.
     StringList seen{};
-    for (const char* start = result; start && *start;) {
-        const char* end = strchr(start, platformListSeparator);
-        size_t length = end ? (size_t)(end - start) : strlen(start);
-        if (strSet(&entry, start))
-            entry[length] = '\0';
-        if (entry && endsWithIgnoreCase(entry, ".jar") &&
-            manifestPathBlocks(entry, 0, &seen, blocking)) {
+    StringList kept{};
+    if (result)
+        strListSplit(&kept.count, &kept.items, result, platformListSeparator);
+    for (int i = 0; i < kept.count; i++) {
+        const char* jar = kept.items[i];
+        if (jar && endsWithIgnoreCase(jar, ".jar") && manifestPathBlocks(jar, 0, &seen, blocking)) {
             strFree(&result);
             break;
         }
-        start = end ? end + 1 : nullptr;
     }
+    strListFree(&kept.count, &kept.items);
     strListFree(&seen.count, &seen.items);
-    strFree(&entry);
     return result;
 }

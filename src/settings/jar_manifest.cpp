@@ -4,6 +4,7 @@
 #include "settings/jar_manifest.h"
 
 #include "platform/platform.h"
+#include "support/strings.h"
 
 #include <climits>
 #include <cstdint>
@@ -26,15 +27,6 @@ uint16_t get16(const uint8_t* b) {
 }
 uint32_t get32(const uint8_t* b) {
     return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
-}
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? (char)(c - 32) : c;
-}
-bool sameIgnoringCase(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; i++)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
 }
 
 // Reads size bytes at offset; the jar's size is known, so offsets beyond it fail here.
@@ -140,7 +132,7 @@ int readManifestText(FILE* file, uint64_t fileSize, char** text, size_t* length,
         }
         if (nameLength == sizeof manifestName - 1 &&
             readAt(file, fileSize, at + 46, name, nameLength) &&
-            sameIgnoringCase(name, manifestName, nameLength)) {
+            strEqualsIgnoreCaseN(name, manifestName, nameLength)) {
             uint8_t localHeader[30];
             if (!readAt(file, fileSize, local, localHeader, sizeof localHeader) ||
                 get32(localHeader) != localSignature) {
@@ -208,7 +200,7 @@ bool addHeader(const char* line, size_t length, JarManifest* manifest) {
     }
     for (int i = 0; i < manifest->count; i++)
         if (strlen(manifest->names[i]) == nameLength &&
-            sameIgnoringCase(manifest->names[i], name, nameLength)) {
+            strEqualsIgnoreCaseN(manifest->names[i], name, nameLength)) {
             free(name);
             free(manifest->values[i]);
             manifest->values[i] = text;
@@ -304,7 +296,7 @@ const char* jarManifestValue(const JarManifest* manifest, const char* name) {
     size_t length = strlen(name);
     for (int i = 0; i < manifest->count; i++)
         if (strlen(manifest->names[i]) == length &&
-            sameIgnoringCase(manifest->names[i], name, length))
+            strEqualsIgnoreCaseN(manifest->names[i], name, length))
             return manifest->values[i];
     return nullptr;
 }

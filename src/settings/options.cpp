@@ -6,25 +6,13 @@
 #include <cstring>
 
 namespace {
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
 char asciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
-int equalsIgnoreCase(const char* a, const char* b) {
-    if (!a || !b)
-        return 0;
-    for (; *a && *b; a++, b++)
-        if (asciiLower(*a) != asciiLower(*b))
-            return 0;
-    return *a == *b;
-}
-
 // "true" and "yes" mean present without a value wherever a value could stand.
 int isPresenceWord(const char* text) {
-    return equalsIgnoreCase(text, "true") || equalsIgnoreCase(text, "yes");
+    return strEqualsIgnoreCase(text, "true") || strEqualsIgnoreCase(text, "yes");
 }
 } // namespace
 
@@ -32,7 +20,7 @@ int findArg(const char* name, char** following) {
     if (!name || !progArgs.items)
         return 0;
     for (int i = 0; i < progArgs.count; i++) {
-        if (!equalsIgnoreCase(progArgs.items[i], name))
+        if (!strEqualsIgnoreCase(progArgs.items[i], name))
             continue;
         if (following) {
             *following = nullptr;
@@ -89,7 +77,7 @@ int isLogEnabled(const char* topic) {
         return 0;
     if (!value)
         return 1;
-    int enabled = equalsIgnoreCase(value, topic);
+    int enabled = strEqualsIgnoreCase(value, topic);
     strFree(&value);
     return enabled;
 }
@@ -98,7 +86,7 @@ int isLogTopicNamed(const char* topic) {
     char* value = nullptr;
     if (!getOption("-doLog", &value) || !value)
         return 0;
-    int named = equalsIgnoreCase(value, topic);
+    int named = strEqualsIgnoreCase(value, topic);
     strFree(&value);
     return named;
 }

@@ -69,6 +69,30 @@ void strFree(char** holder) {
 }
 
 namespace {
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+} // namespace
+
+int strEqualsIgnoreCase(const char* a, const char* b) {
+    if (!a || !b)
+        return 0;
+    for (; *a && *b; a++, b++)
+        if (asciiLower(*a) != asciiLower(*b))
+            return 0;
+    return *a == *b;
+}
+
+int strEqualsIgnoreCaseN(const char* a, const char* b, size_t n) {
+    if (!a || !b)
+        return 0;
+    for (size_t i = 0; i < n; i++)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return 0;
+    return 1;
+}
+
+namespace {
 // Room for at least need more bytes and a terminator, doubling so that appends stay linear.
 bool reserve(StrBuilder* builder, size_t need) {
     if (builder->failed)
@@ -192,6 +216,28 @@ int strListAddAll(int* count, char*** items, int n, char* const* vector) {
     for (int i = 0; i < n; i++)
         strSet(&(*items)[first + i], vector[i]);
     return 1;
+}
+
+int strListSplit(int* count, char*** items, const char* text, char separator) {
+    if (!count || !items || !text)
+        return 0;
+    if (!*items)
+        *count = 0;
+    for (const char* start = text;;) {
+        const char* end = strchr(start, separator);
+        size_t length = end ? (size_t)(end - start) : strlen(start);
+        char* part = (char*)malloc(length + 1);
+        if (!part || !growList(count, items, 1)) {
+            free(part);
+            return 0;
+        }
+        memcpy(part, start, length);
+        part[length] = '\0';
+        (*items)[*count - 1] = part;
+        if (!end)
+            return 1;
+        start = end + 1;
+    }
 }
 
 int strListRemoveAt(int index, int* count, char** items) {

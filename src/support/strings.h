@@ -33,9 +33,18 @@ char* strSet(char** holder, const char* text);
 char* strAppend(char** holder, const char* text);
 void strFree(char** holder);
 
+// ASCII letters compared without regard to case, whatever the locale (names in files and on
+// command lines). Null never equals anything.
+int strEqualsIgnoreCase(const char* a, const char* b);
+// The first n bytes of each, which must both be that long.
+int strEqualsIgnoreCaseN(const char* a, const char* b, size_t n);
+
 // The texts end with a null.
 int strListAdd(int* count, char*** items, ...);
 int strListAddAll(int* count, char*** items, int n, char* const* vector);
+// Adds each part of text between separators, empty parts included; 0 when out of memory or
+// text is null.
+int strListSplit(int* count, char*** items, const char* text, char separator);
 int strListRemoveAt(int index, int* count, char** items);
 void strListFree(int* count, char*** items);
 

@@ -148,6 +148,67 @@ TEST(StrList, AddAllAppendsAVectorButNeverTheListItself) {
     strListFree(&list.count, &list.items);
 }
 
+struct SplitCase {
+    const char* text;
+    std::vector<std::string> parts;
+};
+
+class StrListSplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(StrListSplitTest, KeepsEveryPartInOrderEmptyOnesToo) {
+    const SplitCase& c = GetParam();
+    StringList list{};
+    strListAdd(&list.count, &list.items, "before", (const char*)nullptr);
+    EXPECT_EQ(strListSplit(&list.count, &list.items, c.text, ';'), 1);
+    std::vector<std::string> expected{"before"};
+    expected.insert(expected.end(), c.parts.begin(), c.parts.end());
+    EXPECT_EQ(items(list), expected);
+    strListFree(&list.count, &list.items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrListSplitTest,
+                         ::testing::Values(SplitCase{"a.jar;b;c", {"a.jar", "b", "c"}},
+                                           SplitCase{"one", {"one"}},
+                                           SplitCase{"a;;b;", {"a", "", "b", ""}},
+                                           SplitCase{"", {""}}, SplitCase{";", {"", ""}}));
+
+TEST(StrListSplit, RefusesNullText) {
+    StringList list{};
+    EXPECT_EQ(strListSplit(&list.count, &list.items, nullptr, ';'), 0);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(strListSplit(nullptr, &list.items, "a", ';'), 0);
+}
+
+struct CaseCompareCase {
+    const char* a;
+    const char* b;
+    int equal;
+};
+
+class StrEqualsIgnoreCaseTest : public ::testing::TestWithParam<CaseCompareCase> {};
+
+TEST_P(StrEqualsIgnoreCaseTest, FoldsAsciiLettersOnly) {
+    const CaseCompareCase& c = GetParam();
+    EXPECT_EQ(strEqualsIgnoreCase(c.a, c.b), c.equal);
+    EXPECT_EQ(strEqualsIgnoreCase(c.b, c.a), c.equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrEqualsIgnoreCaseTest,
+    ::testing::Values(CaseCompareCase{"Windows", "WINDOWS", 1}, CaseCompareCase{"yes", "yes", 1},
+                      CaseCompareCase{"", "", 1}, CaseCompareCase{"Windows", "Window", 0},
+                      CaseCompareCase{"Linux", "Linuy", 0}, CaseCompareCase{"@", "`", 0},
+                      CaseCompareCase{"[", "{", 0}, CaseCompareCase{"\xc3\xa9", "\xc3\x89", 0},
+                      CaseCompareCase{nullptr, "x", 0}, CaseCompareCase{nullptr, nullptr, 0}));
+
+TEST(StrEqualsIgnoreCaseN, ComparesTheFirstBytesOnly) {
+    EXPECT_EQ(strEqualsIgnoreCaseN("META-INF/manifest.mf", "meta-inf/MANIFEST.MF", 20), 1);
+    EXPECT_EQ(strEqualsIgnoreCaseN("Main-Class: x", "MAIN-CLASS", 10), 1);
+    EXPECT_EQ(strEqualsIgnoreCaseN("Main-Class", "Main-Clasz", 10), 0);
+    EXPECT_EQ(strEqualsIgnoreCaseN("Main-Class", "Main-Clasz", 9), 1);
+    EXPECT_EQ(strEqualsIgnoreCaseN(nullptr, "x", 0), 0);
+}
+
 struct RemoveCase {
     int index;
     int result;

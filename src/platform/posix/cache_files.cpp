@@ -1,5 +1,6 @@
 // Per-user cache files and background processes on Linux.
 #include "platform/platform.h"
+#include "platform/posix/make_dir.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,12 +30,7 @@ char* platformGetUserCacheDir() {
 }
 
 int platformMakeDir(const char* path) {
-    if (!path || !*path)
-        return 0;
-    if (mkdir(path, 0777) == 0)
-        return 1;
-    struct stat st;
-    return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return makeDir(path, sharedDirMode);
 }
 
 int platformGetFileInfo(const char* path, uint64_t* size, int64_t* modified, int* isDir) {

@@ -1,5 +1,6 @@
 // Per-user files and the character-type locale on Linux.
 #include "platform/platform.h"
+#include "platform/posix/make_dir.h"
 
 #include <cerrno>
 #include <clocale>
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace {
-// mkdir -p: each missing directory on the way, private to the user like XDG's own.
-bool makeDirs(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); at++) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool writeAll(int fd, const char* text, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, text, length);
@@ -56,7 +44,8 @@ char* platformGetUserStateDir(const char* name) {
         return nullptr;
     dir += '/';
     dir += name;
-    if (!makeDirs(dir))
+    // Private to the user, like XDG's own.
+    if (!makeDirs(dir, privateDirMode))
         return nullptr;
     return strdup(dir.c_str());
 }

@@ -1,5 +1,7 @@
 // Per-user cache files and background processes on Windows.
 #include "platform/platform.h"
+#include "platform/win32/command_line.h"
+#include "platform/win32/make_dir.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,37 +9,6 @@
 #include <windows.h>
 
 const char* const platformJavaCommandRelPath = "\\bin\\java.exe";
-
-namespace {
-// One argument as the C runtime's command-line parser reads it back.
-void appendQuoted(std::string* line, const char* arg) {
-    if (!line->empty())
-        *line += ' ';
-    if (*arg && !strpbrk(arg, " \t\n\v\"")) {
-        *line += arg;
-        return;
-    }
-    *line += '"';
-    size_t backslashes = 0;
-    for (const char* p = arg;; p++) {
-        if (*p == '\\') {
-            backslashes++;
-            continue;
-        }
-        if (*p == '\0') {
-            line->append(backslashes * 2, '\\');
-            break;
-        }
-        if (*p == '"')
-            line->append(backslashes * 2 + 1, '\\');
-        else
-            line->append(backslashes, '\\');
-        *line += *p;
-        backslashes = 0;
-    }
-    *line += '"';
-}
-} // namespace
 
 char* platformGetUserCacheDir() {
     char* dir = platformGetEnv("LOCALAPPDATA");
@@ -49,12 +20,7 @@ char* platformGetUserCacheDir() {
 }
 
 int platformMakeDir(const char* path) {
-    if (!path || !*path)
-        return 0;
-    if (CreateDirectoryA(path, nullptr))
-        return 1;
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return makeDir(path);
 }
 
 int platformGetFileInfo(const char* path, uint64_t* size, int64_t* modified, int* isDir) {
@@ -96,9 +62,7 @@ uint32_t platformGetProcessId() {
 int platformStartBackgroundProcess(char* const* argv, const char* outputPath, uint32_t* pid) {
     if (!argv || !argv[0] || !outputPath)
         return 0;
-    std::string line;
-    for (char* const* arg = argv; *arg; arg++)
-        appendQuoted(&line, *arg);
+    std::string line = quotedCommandLine(argv);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE output = CreateFileA(outputPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,6 +1,7 @@
 // Child processes on Windows: CreateProcessA with a command line quoted as the C runtime
 // splits it, the output read through one inherited pipe.
 #include "platform/platform.h"
+#include "platform/win32/command_line.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,34 +9,6 @@
 #include <windows.h>
 
 const char* const platformTargetName = "windows";
-
-namespace {
-// The quoting rules of CommandLineToArgvW: backslashes count only before a quote.
-void appendQuoted(std::string& line, const char* arg) {
-    if (*arg && !strpbrk(arg, " \t\n\v\"")) {
-        line += arg;
-        return;
-    }
-    line += '"';
-    for (const char* p = arg;; p++) {
-        size_t backslashes = 0;
-        while (*p == '\\') {
-            backslashes++;
-            p++;
-        }
-        if (!*p) {
-            line.append(backslashes * 2, '\\');
-            break;
-        }
-        if (*p == '"')
-            line.append(backslashes * 2 + 1, '\\');
-        else
-            line.append(backslashes, '\\');
-        line += *p;
-    }
-    line += '"';
-}
-} // namespace
 
 int platformRunProcess(const char* const* argv, char** output) {
     return platformRunProcessWithInput(argv, nullptr, output);
@@ -48,12 +21,7 @@ int platformRunProcessWithInput(const char* const* argv, const char* input, char
         return -1;
     if (input && strlen(input) > 4096)
         return -1;
-    std::string line;
-    for (const char* const* arg = argv; *arg; arg++) {
-        if (arg != argv)
-            line += ' ';
-        appendQuoted(line, *arg);
-    }
+    std::string line = quotedCommandLine(argv);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;

@@ -1,24 +1,11 @@
 // Per-user files and the character-type locale on Windows.
 #include "platform/platform.h"
+#include "platform/win32/make_dir.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <windows.h>
-
-namespace {
-bool makeDirs(const std::string& path) {
-    for (size_t at = 3; at <= path.size(); at++) {
-        if (at < path.size() && path[at] != '\\' && path[at] != '/')
-            continue;
-        std::string part = path.substr(0, at);
-        if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return false;
-    }
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-} // namespace
 
 char* platformGetUserStateDir(const char* name) {
     if (!name || !*name)

@@ -160,12 +160,62 @@ const std::vector<Row> libraryRows = {
     {false, {"lib"}, "_libs", nullptr},
 };
 
-void clearTree(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(root, ignored))
-        if (entry.path().filename() != "bin")
-            fs::remove_all(entry.path(), ignored);
+// A path's kind and, for a link, where it leads.
+typedef std::map<std::string, std::pair<Kind, std::string>> DiskEntries;
+// What the scratch directory holds beside bin/, left from the run before.
+DiskEntries onDisk;
+
+bool isBelow(const std::string& path, const std::string& dir) {
+    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+           path[dir.size()] == '/';
+}
+
+// Brings the disk to the tree by changing only what differs from the run before: the inputs
+// libFuzzer tries one after another are mostly alike, and building every tree afresh made
+// this target slow.
+void syncTree(const Tree& tree, const std::string& root) {
+    DiskEntries wanted;
+    for (size_t i = 1; i < tree.nodes.size(); i++) {
+        const Node& node = tree.nodes[i];
+        std::string target = node.kind == dirLink        ? tree.nodes[node.target].path
+                             : node.kind == danglingLink ? root + "/nowhere"
+                                                         : "";
+        wanted[node.path] = {node.kind, target};
+    }
+    for (auto it = onDisk.begin(); it != onDisk.end();) {
+        auto want = wanted.find(it->first);
+        if (want != wanted.end() && want->second == it->second) {
+            ++it;
+            continue;
+        }
+        std::error_code failed;
+        std::filesystem::remove_all(it->first, failed);
+        if (failed)
+            fuzzFail("cannot remove from the tree", it->first);
+        auto below = onDisk.lower_bound(it->first + "/");
+        auto end = below;
+        while (end != onDisk.end() && isBelow(end->first, it->first))
+            ++end;
+        onDisk.erase(below, end);
+        it = onDisk.erase(it);
+    }
+    // Parents sort before their children.
+    for (const auto& want : wanted) {
+        if (onDisk.count(want.first))
+            continue;
+        const std::string& path = want.first;
+        Kind kind = want.second.first;
+        bool made = true;
+        if (kind == directory)
+            made = mkdir(path.c_str(), 0700) == 0;
+        else if (kind == file)
+            made = fuzzWriteFile(path, "", 0);
+        else
+            made = symlink(want.second.second.c_str(), path.c_str()) == 0;
+        if (!made)
+            fuzzFail("cannot make the tree", path);
+        onDisk[path] = want.second;
+    }
 }
 
 std::string savedCwd;
@@ -188,7 +238,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tree.root = 0;
     tree.dirs.push_back(0);
     tree.cwd = addNode(tree, 0, directory, "cwd", -1);
-    mkdir((root + "/cwd").c_str(), 0700);
 
     int flags = size > 0 ? data[0] : 0;
     for (size_t at = 1; at + 3 <= size && tree.nodes.size() < maxEntries; at += 3) {
@@ -198,20 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (tree.nodes[parent].children.count(name))
             continue;
         int target = kind == dirLink ? tree.dirs[(data[at + 1] >> 2) % tree.dirs.size()] : -1;
-        int node = addNode(tree, parent, kind, name, target);
-        const std::string& path = tree.nodes[node].path;
-        bool made = true;
-        if (kind == directory)
-            made = mkdir(path.c_str(), 0700) == 0;
-        else if (kind == file)
-            made = fuzzWriteFile(path, "", 0);
-        else if (kind == dirLink)
-            made = symlink(tree.nodes[target].path.c_str(), path.c_str()) == 0;
-        else
-            made = symlink((root + "/nowhere").c_str(), path.c_str()) == 0;
-        if (!made)
-            fuzzFail("cannot make the tree", path);
+        addNode(tree, parent, kind, name, target);
     }
+    syncTree(tree, root);
 
     strListFree(&progArgs.count, &progArgs.items);
     strListAdd(&progArgs.count, &progArgs.items, "prog", (const char*)nullptr);
@@ -237,7 +275,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzFail("library path differs from the model", libraryPath + "\n  expected " + expected);
 
     strListFree(&progArgs.count, &progArgs.items);
-    clearTree(root);
-    fuzzTrimLog();
     return 0;
 }

@@ -37,6 +37,13 @@ bool validName(const char* name) {
     return name && *name && !strchr(name, '=');
 }
 
+// The core opens its log file for every line: /dev/null takes them without a file that grows
+// or has to be trimmed. (Without a name the lines would wait in memory from run to run, and
+// libFuzzer would look for a leak after every run.)
+const char* discardedLogFile() {
+    return "/dev/null";
+}
+
 void removeScratch() {
     std::error_code ignored;
     std::filesystem::remove_all(fuzzScratchDir(), ignored);
@@ -99,18 +106,11 @@ const std::string& fuzzScratchDir() {
             fuzzFail("cannot make a scratch directory", pattern);
         std::filesystem::create_directories(pattern + "/bin");
         setProgBaseName((pattern + "/bin/Fuzz").c_str());
-        // Without a file name the log would keep every line in memory for a file to come.
-        setLogFileNameProvider(getLogFileName);
+        setLogFileNameProvider(discardedLogFile);
         atexit(removeScratch);
         return new std::string(pattern);
     }();
     return *dir;
-}
-
-void fuzzTrimLog() {
-    static unsigned runs = 0;
-    if (++runs % 4096 == 0)
-        unlink((fuzzScratchDir() + "/bin/Fuzz.log.txt").c_str());
 }
 
 bool fuzzWriteFile(const std::string& path, const void* data, size_t size) {

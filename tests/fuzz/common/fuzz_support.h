@@ -19,11 +19,9 @@ void fuzzEnvForget(const char* name);
 void fuzzEnvPreset(const char* name, const char* value);
 
 // A scratch directory of this process (on tmpfs when there is one), removed at exit. It holds
-// bin/, and progBaseName names bin/Fuzz there, so that the core's log lands in the scratch
-// directory. Returns its path, without a trailing '/'.
+// bin/, and progBaseName names bin/Fuzz there. The core's log goes to /dev/null.
+// Returns its path, without a trailing '/'.
 const std::string& fuzzScratchDir();
-// Empties the log now and then, so that long runs do not fill the disk.
-void fuzzTrimLog();
 // Writes the bytes to the file, replacing it; false when it cannot.
 bool fuzzWriteFile(const std::string& path, const void* data, size_t size);
 // Stops the run with a message on stderr; libFuzzer keeps the input that got here.

@@ -115,6 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzFail("environment after applyEnvText differs from the model", detail);
     }
     fuzzEnvReset();
-    fuzzTrimLog();
     return 0;
 }

@@ -87,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (withFile)
         unlink(envFile.c_str());
     fuzzEnvReset();
-    fuzzTrimLog();
     return 0;
 }
 
