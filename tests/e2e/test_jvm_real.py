@@ -99,8 +99,10 @@ class RealJvmTest(harness.InstallTestCase):
             with self.subTest(home):
                 result = self.host(home, "-Xmxlots")
                 self.assertEqual(result.code, harness.EXIT_FATAL, result)
-                self.assertTrue(result.stdout.endswith(message + "\n"), result)
-                self.assertIn(message + "\nJVM arguments:\n-Xmxlots\n-Djava.class.path=",
+                # The fixed text, then the JVM's own words that say why.
+                reason = "\n\nInvalid maximum heap size: -Xmxlots"
+                self.assertTrue(result.stdout.endswith(message + reason + "\n"), result)
+                self.assertIn(message + reason + "\nJVM arguments:\n-Xmxlots\n-Djava.class.path=",
                               self.install.log())
 
 

@@ -374,7 +374,8 @@ class ClassPathEntriesTest(LayoutCase):
                 for folder, dirs, names in os.walk(out):
                     for n in dirs + names:
                         self.assertFalse(os.path.islink(os.path.join(folder, n)))
-                self.assertEqual(sorted(os.listdir(out)), ["bin", "lib"] +
+                # Beside the kit's own marker, nothing but the layout.
+                self.assertEqual(sorted(os.listdir(out)), [".launcher-kit", "bin", "lib"] +
                                  (["shared"] if "shared/s.jar" in copied else []))
 
 
