@@ -547,6 +547,12 @@ int writeResources(PeImage* image, const std::vector<Resource>& resources, std::
         target.virtualAddress = (uint32_t)address;
         target.rawPointer = (uint32_t)offset;
     }
+    // A section rewritten in place starts within the file; one whose header points far beyond
+    // it would have the file padded out to that point.
+    if ((uint64_t)target.rawPointer > alignUp(b.size(), image->fileAlignment)) {
+        *why = "its resource section lies beyond the end of the file";
+        return 0;
+    }
     std::vector<uint8_t> section;
     if (!layOutTree(resources, target.virtualAddress, &section, why))
         return 0;

@@ -10,7 +10,8 @@ from xml.etree import ElementTree
 
 import harness
 
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
+# ADVAPI32 for the single instance's pipe security (the user's SID and a DACL).
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll"}
 
 
 def read_pe(path, resources=None):

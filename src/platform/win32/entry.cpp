@@ -9,6 +9,16 @@
 #include <io.h>
 #include <windows.h>
 
+// The library's default terminate handler names the exception through the C++ demangler,
+// which alone would take 45 KiB of the exe. The launcher throws nothing itself; what could
+// still reach here (a failed thread start inside the library) ends the process as the
+// default handler would, without the name.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    abort();
+}
+} // namespace __gnu_cxx
+
 namespace {
 bool isWindowedImage(HINSTANCE instance) {
     const char* base = reinterpret_cast<const char*>(instance);
