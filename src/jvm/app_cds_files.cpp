@@ -173,15 +173,23 @@ uint32_t processOfName(const char* name) {
     return end && *end == '.' ? (uint32_t)pid : 0;
 }
 
-// The process named in an owner file, 0 when there is none.
-uint32_t ownerProcess(const char* owner) {
-    FILE* file = owner ? fopen(owner, "rb") : nullptr;
+// The first bytes of a small file of ours (an owner's process id, a checksum) as text; the
+// number of bytes read, 0 when the file is missing or empty.
+size_t readShortText(const char* path, char (&text)[32]) {
+    text[0] = '\0';
+    FILE* file = path ? fopen(path, "rb") : nullptr;
     if (!file)
         return 0;
-    char text[32] = {0};
     size_t got = fread(text, 1, sizeof text - 1, file);
     fclose(file);
     text[got] = '\0';
+    return got;
+}
+
+// The process named in an owner file, 0 when there is none.
+uint32_t ownerProcess(const char* owner) {
+    char text[32];
+    readShortText(owner, text);
     return (uint32_t)strtoul(text, nullptr, 10);
 }
 
@@ -374,14 +382,9 @@ char* sumPath(const char* archive) {
 
 int checksumMatches(const char* archive) {
     char* path = sumPath(archive);
-    FILE* file = path ? fopen(path, "rb") : nullptr;
+    char text[32];
+    size_t got = readShortText(path, text);
     strFree(&path);
-    if (!file)
-        return 0;
-    char text[32] = {0};
-    size_t got = fread(text, 1, sizeof text - 1, file);
-    fclose(file);
-    text[got] = '\0';
     uint64_t sum = 0;
     return got > 0 && checksumFile(archive, &sum) && strtoull(text, nullptr, 16) == sum;
 }
