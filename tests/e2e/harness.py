@@ -5,7 +5,9 @@ import contextlib
 import json
 import os
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -130,6 +132,14 @@ def run(program, args=(), env=None, cwd=None, timeout=120, extra_env=None, unset
     proc = subprocess.run(command(program, args, display), env=environment, cwd=cwd,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=timeout)
+    if WINDOWS and proc.returncode == -signal.SIGKILL:
+        # Nothing of ours sends SIGKILL: only Wine's server does, to a client it gives up on
+        # (seen once in a full run on a loaded machine). One more run tells what ours does.
+        print("harness: Wine killed %s with SIGKILL; running it once more" % program,
+              file=sys.stderr)
+        proc = subprocess.run(command(program, args, display), env=environment, cwd=cwd,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=timeout)
     return Result(proc)
 
 
