@@ -1,6 +1,7 @@
 #include "jvm/app_cds.h"
 
 #include "jvm/app_cds_files.h"
+#include "jvm/jvm_hooks.h"
 #include "jvm/runtime_release.h"
 #include "platform/platform.h"
 #include "settings/archivable_class_path.h"
@@ -188,9 +189,9 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
     addOption(options, "-XX:AOTMode=record");
     addOption(options, "-XX:AOTConfiguration=", files->tempAotConfiguration);
     addOption(options, "-Xlog:aot*=off,cds*=off");
-    // The record run prints its result on the VM's own output, which no -Xlog setting quiets.
-    addOption(options, "-XX:+UnlockDiagnosticVMOptions");
-    addOption(options, "-XX:-DisplayVMOutput");
+    // The record run prints its result line on the VM's own output, which no -Xlog setting
+    // quiets; turning that output off would hide the VM's warnings and its reason for ending.
+    dropJvmOutputLines("AOTConfiguration recorded: ");
 }
 
 // JDK 13 to 18: the dynamic archive is written at exit under a temporary name, renamed into

@@ -28,6 +28,10 @@ std::atomic<bool> reportDone{false};
 // text arrives through the copy.
 std::atomic<bool> copying{false};
 
+// A line that the VM prints in pieces (its text, then the line break) is left out whole.
+std::atomic<const char*> droppedLineStart{nullptr};
+std::atomic<bool> droppingLine{false};
+
 void (*creationErrorCallback)(const char*) = nullptr;
 int creationOptionCount = 0;
 const JavaVMOption* creationOptions = nullptr;
@@ -65,6 +69,28 @@ const char* keptText() {
     return text;
 }
 
+// Whether the text belongs to a line that is left out; a line break at its end ends that.
+bool isDroppedText(const char* text, int length) {
+    const char* start = droppedLineStart.load();
+    if (!start || length <= 0)
+        return false;
+    bool endsLine = text[length - 1] == '\n';
+    if (droppingLine.load()) {
+        if (endsLine)
+            droppingLine = false;
+        return true;
+    }
+    const char* at = text;
+    while (at < text + length && (*at == ' ' || *at == '\t'))
+        at++;
+    size_t size = strlen(start);
+    if ((size_t)(text + length - at) < size || memcmp(at, start, size) != 0 ||
+        memchr(text, '\n', (size_t)length - 1))
+        return false;
+    droppingLine = !endsLine;
+    return true;
+}
+
 jint JNICALL vfprintfHook(FILE* stream, const char* format, va_list args) {
     // The stream belongs to the JVM's C runtime: only its address is looked at, and a stream
     // other than the console's is written by that runtime.
@@ -84,7 +110,9 @@ jint JNICALL vfprintfHook(FILE* stream, const char* format, va_list args) {
             length = (int)sizeof buffer - 1;
     }
     va_end(again);
-    if (length > 0 && number == 0) {
+    if (isDroppedText(text, length)) {
+        // Said to have been written: the VM has nothing to do about it.
+    } else if (length > 0 && number == 0) {
         // A log file of the JVM's own (-Xlog:...:file=): its text goes there, and is no reason.
         platformWriteJvmStream(stream, text, (size_t)length);
     } else if (length > 0) {
@@ -192,4 +220,9 @@ void endJvmCreation() {
 
 const char* jvmCreationOutput() {
     return keptText();
+}
+
+void dropJvmOutputLines(const char* start) {
+    droppingLine = false;
+    droppedLineStart = start;
 }

@@ -19,3 +19,8 @@ void endJvmCreation();
 
 // What the VM printed while it was being created (a static text, empty when nothing).
 const char* jvmCreationOutput();
+
+// Leaves out of the JVM's output every line that starts with the text (blanks before it
+// ignored), for lines that this launcher's own options make the VM print: the application's
+// user never asked for them. Null stops it. The text must live as long as the VM.
+void dropJvmOutputLines(const char* start);

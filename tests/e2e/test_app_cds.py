@@ -393,6 +393,19 @@ class AppCdsSafetyTest(AppCdsCase):
                     self.assert_uses_archive(home, *(() if demo_only else args))
                     self.assert_settled()
 
+    def test_a_recording_run_keeps_what_the_vm_says(self):
+        # A VM that refuses to start on a first run, while the archive is being recorded: its
+        # reason reaches the console as it does without the option.
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                result = self.run_on(home, "-XX:MaxRAM=1k")
+                plain = self.run_app(home, "-XX:MaxRAM=1k")
+                self.assertIn("Too small maximum heap", plain.stderr, plain)
+                self.assertEqual((result.code, result.stderr), (plain.code, plain.stderr),
+                                 result)
+                self.assertLessEqual(self.cache_size(), CACHE_BOUND)
+
     def test_a_killed_creation_is_cleaned_up_by_the_next_start(self):
         for home in RUNTIMES:
             with self.subTest(home):
