@@ -268,8 +268,7 @@ class AppCdsTest(AppCdsCase):
                 if java_version(home) >= 25:
                     expected = [r"-XX:AOTMode=record",
                                 r"-XX:AOTConfiguration=%s\.%s\.aotconf\.tmp" % (cds, pid),
-                                r"-Xlog:aot\*=off,cds\*=off", r"-XX:\+UnlockDiagnosticVMOptions",
-                                r"-XX:-DisplayVMOutput"]
+                                r"-Xlog:aot\*=off,cds\*=off"]
                 else:
                     temp = re.escape(os.environ.get("TMPDIR", "/tmp").rstrip("/") + "/")
                     expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}-[0-9a-f]{16}\.%s\.jsa"
@@ -682,8 +681,7 @@ class StandinAppCdsTest(harness.InstallTestCase):
             ("21.0.1", [r"-XX:\+AutoCreateSharedArchive", r"-XX:SharedArchiveFile=%s\.jsa" % key,
                         r"-Xshare:auto", r"-Xlog:cds\*=off"], "Creating archive at exit"),
             ("25.0.3", [r"-XX:AOTMode=record", r"-XX:AOTConfiguration=%s\.\d+\.aotconf\.tmp" % key,
-                        r"-Xlog:aot\*=off,cds\*=off", r"-XX:\+UnlockDiagnosticVMOptions",
-                        r"-XX:-DisplayVMOutput"], "Recording AOT configuration"),
+                        r"-Xlog:aot\*=off,cds\*=off"], "Recording AOT configuration"),
         ]
         for version, patterns, trace in rows:
             with self.subTest(version):
