@@ -56,6 +56,20 @@ const char* userSharingOption(const StringList* options) {
     return nullptr;
 }
 
+// An option with which the VM refuses to start a run that makes an archive, and maps none
+// anyway: patched, limited or upgraded modules.
+const char* optionWithoutArchive(const StringList* options) {
+    static const char* const prefixes[] = {"--patch-module",         "--limit-modules",
+                                           "--upgrade-module-path",  "-Djdk.module.patch.",
+                                           "-Djdk.module.limitmods", "-Djdk.module.upgrade.path",
+                                           "-Djdk.module.main"};
+    for (int i = 0; i < options->count; i++)
+        for (const char* prefix : prefixes)
+            if (options->items[i] && strncmp(options->items[i], prefix, strlen(prefix)) == 0)
+                return options->items[i];
+    return nullptr;
+}
+
 // The owner file of the key this process makes an archive for: <base>.owner.
 void handOver(uint32_t pid) {
     if (!exitOwnerBase)
@@ -262,6 +276,10 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
     archiveWanted = 0;
     if (const char* given = userSharingOption(options)) {
         cdsTrace("No archive: the JVM options hold", given);
+        return;
+    }
+    if (const char* given = optionWithoutArchive(options)) {
+        cdsTrace("No archive: the JVM makes none with", given);
         return;
     }
     int version = runtimeJavaVersion(jreHome);

@@ -643,8 +643,12 @@ void handOverCdsFiles(const CdsFiles* files, uint32_t pid) {
 void checkCdsMapping(const char* base, const char* useLog, const char* archive,
                      const char* marker) {
     // Each region's checksum is verified as it is mapped: the last one mapped, and none
-    // refused.
-    int mapped = fileHoldsText(useLog, marker) && !fileHoldsText(useLog, "verification failed");
+    // refused. A VM that finds the class path changed checks it after mapping, and then
+    // unmaps the regions it had mapped (a bitmap region is unmapped in any case).
+    int mapped = fileHoldsText(useLog, marker) && !fileHoldsText(useLog, "verification failed") &&
+                 !fileHoldsText(useLog, "UseSharedSpaces: ") &&
+                 !fileHoldsText(useLog, "Unmapping region #0") &&
+                 !fileHoldsText(useLog, "Unmapping region #1");
     platformRemoveFile(useLog);
     if (mapped)
         return;
@@ -739,27 +743,19 @@ int collectAotCache(CdsFiles* files) {
 }
 
 int isArchiveShapeOption(const char* option) {
-    static const char* const prefixes[] = {"-Djava.class.path=",
-                                           "-Xmx",
-                                           "-XX:+UseCompressedOops",
-                                           "-XX:-UseCompressedOops",
-                                           "-XX:+UseCompressedClassPointers",
-                                           "-XX:-UseCompressedClassPointers",
-                                           "-XX:+UseCompactObjectHeaders",
-                                           "-XX:-UseCompactObjectHeaders",
-                                           "-XX:ObjectAlignmentInBytes=",
-                                           "-XX:+UnlockExperimentalVMOptions",
-                                           "-XX:+UnlockDiagnosticVMOptions",
-                                           "--add-modules",
-                                           "--limit-modules",
-                                           "--module-path",
-                                           "--upgrade-module-path",
-                                           "--add-exports",
-                                           "--add-opens",
-                                           "--add-reads",
-                                           "--enable-native-access",
-                                           "--enable-preview",
-                                           "-Djdk.module."};
+    static const char* const prefixes[] = {
+        "-Djava.class.path=", "-Xmx",
+        // The other ways to the heap's size, and so to
+        // whether object pointers are compressed.
+        "-XX:MaxHeapSize=", "-XX:MaxRAM=", "-XX:MaxRAMPercentage=", "-XX:MinRAMPercentage=",
+        "-XX:MaxRAMFraction=", "-XX:MinRAMFraction=", "-XX:+UseCompressedOops",
+        "-XX:-UseCompressedOops", "-XX:+UseCompressedClassPointers",
+        "-XX:-UseCompressedClassPointers", "-XX:+UseCompactObjectHeaders",
+        "-XX:-UseCompactObjectHeaders",
+        "-XX:ObjectAlignmentInBytes=", "-XX:+UnlockExperimentalVMOptions",
+        "-XX:+UnlockDiagnosticVMOptions", "--add-modules", "--limit-modules", "--module-path",
+        "--upgrade-module-path", "--add-exports", "--add-opens", "--add-reads",
+        "--enable-native-access", "--enable-preview", "-Djdk.module."};
     if (!option)
         return 0;
     for (const char* prefix : prefixes)

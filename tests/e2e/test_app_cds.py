@@ -93,6 +93,9 @@ class AppCdsCase(harness.InstallTestCase):
                             return True
             return False
         self.assertTrue(harness.wait_for(made, seconds=300), self.cache_files())
+        # Until its process has ended, the next start leaves the cache to it.
+        self.assertTrue(harness.wait_for(
+            lambda: not find_processes("-XX:AOTMode=create", self.cds_dir), seconds=120))
 
     def key(self):
         return re.findall(r"^Archive key: ([0-9a-f]{16}(?:-[0-9a-f]{16})?)$", self.install.log(),
@@ -405,6 +408,22 @@ class AppCdsSafetyTest(AppCdsCase):
                                  result)
                 self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
+    def test_module_options_the_vm_makes_no_archive_with(self):
+        empty = tempfile.mkdtemp(prefix="launcher-modules-")
+        self.addCleanup(shutil.rmtree, empty, ignore_errors=True)
+        for home in RUNTIMES:
+            for option in ("--limit-modules=java.base,java.logging,java.desktop",
+                           "--upgrade-module-path=" + empty, "--patch-module=java.base=" + empty):
+                with self.subTest(home=home, option=option):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    for _ in range(2):
+                        result = self.run_on(home, option)
+                        self.assertEqual(result.code, 0, result)
+                        self.assert_like_plain(home, result, option)
+                        self.assertIn("No archive: the JVM makes none with: " + option,
+                                      self.install.log())
+                    self.assertEqual(self.cache_files(), [])
+
     def test_a_killed_creation_is_cleaned_up_by_the_next_start(self):
         for home in RUNTIMES:
             with self.subTest(home):
@@ -523,21 +542,76 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assert_uses_archive(home)
                 self.assert_settled()
 
-    def test_a_large_heap_after_the_archive_was_made(self):
-        for home in RUNTIMES:
+    def test_an_archive_the_vm_does_not_map_is_made_anew_once_then_left_off(self):
+        # Another installation's archive, whole and with its own checksum, put in the place of
+        # this one's: the VM maps it, finds that the jar differs, and unmaps it again. (JDK 25
+        # takes such a cache as it is for this layout.)
+        for home in [home for home in RUNTIMES if java_version(home) < 25]:
+            kind = ".aot" if java_version(home) >= 25 else ".jsa"
             with self.subTest(home):
                 shutil.rmtree(self.cache, ignore_errors=True)
+                other = harness.Install(name=self.name)
+                self.addCleanup(other.cleanup)
+                launch_apps.install_app(other)
+                with zipfile.ZipFile(other.path("lib", "Demo.jar"), "a") as jar:
+                    jar.writestr("other.txt", "another installation")
+                for _ in range(2):
+                    # The second run takes in the AOT cache made in the background.
+                    other.run(extra_env=self.env(home, USEAPPCDS="true"), unset=["DOLOG"])
+                    self.wait_until_made(home)
+                [foreign] = [n for n in self.cache_files() if n.endswith(kind)]
+
+                def put_foreign_in_place():
+                    key = self.key()
+                    for name in self.cache_files():
+                        if name.startswith(key) and name.endswith((kind, kind + ".sum")):
+                            os.remove(os.path.join(self.cds_dir, name))
+                    for suffix in ("", ".sum"):
+                        shutil.copy(os.path.join(self.cds_dir, foreign + suffix),
+                                    os.path.join(self.cds_dir,
+                                                 key + foreign[foreign.index("."):] + suffix))
+
                 self.run_on(home)
-                small = self.key()
                 self.wait_until_made(home)
                 self.assert_uses_archive(home)
-                result = self.run_on(home, "-Xmx40g")
-                self.assert_like_plain(home, result, "-Xmx40g")
-                large = self.key()
+                put_foreign_in_place()
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertIn("The VM did not map the archive: it is made anew once",
+                              self.install.log())
+                # Made anew, and used.
+                self.run_on(home)
                 self.wait_until_made(home)
-                self.assert_uses_archive(home, "-Xmx40g")
-                self.assertNotEqual(large, small)
-                self.assertLessEqual(self.cache_size(), CACHE_BOUND)
+                self.assert_uses_archive(home)
+                # Refused a second time: no archive for this key from then on.
+                put_foreign_in_place()
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertIn("no archive for this key", self.install.log())
+                before = self.cache_files()
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
+                self.assertEqual(self.cache_files(), before)
+
+    def test_a_large_heap_after_the_archive_was_made(self):
+        # Past 32 GB the VM cannot compress object pointers, and maps no archive made with
+        # them: a heap that large, however it is asked for, has an archive of its own.
+        for home in RUNTIMES:
+            for option in ("-Xmx40g", "-XX:MaxRAM=200g"):
+                with self.subTest(home=home, option=option):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    self.run_on(home)
+                    small = self.key()
+                    self.wait_until_made(home)
+                    self.assert_uses_archive(home)
+                    result = self.run_on(home, option)
+                    self.assert_like_plain(home, result, option)
+                    large = self.key()
+                    self.wait_until_made(home)
+                    self.assert_uses_archive(home, option)
+                    self.assertNotEqual(large, small)
+                    self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
     def test_a_jar_whose_class_path_names_a_directory(self):
         # (Class-Path of lib/more.jar, the directory that keeps the archive off): the JVM sees
