@@ -119,6 +119,21 @@ std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
     return inputs;
 }
 
+// The directories whose whole tree the command copies.
+std::vector<std::string> copiedTreesOf(const KitOptions& o) {
+    std::vector<std::string> trees;
+    for (const char* path : {o.jars, o.libs, o.runtime})
+        if (path)
+            trees.push_back(path);
+    for (int i = 0; i < o.fileCount; i++) {
+        std::string files = o.files[i];
+        std::string source = files.substr(0, files.find('='));
+        if (isDirectory(source.c_str()))
+            trees.push_back(source);
+    }
+    return trees;
+}
+
 // The jars of the laid-out tree, as jdeps gets them for its class path.
 std::string installedClassPath(const fs::path& lib) {
     std::string path;
@@ -269,26 +284,43 @@ int createInstallation(const KitOptions& o) {
         return kitError("--out %s is not empty (--force replaces it)", o.out);
     if (outExists && !checkReplaceable(out.string(), o.out, inputsOf(o, kit), empty))
         return 0;
+    if (!checkOutsideCopiedTrees(out.string(), o.out, copiedTreesOf(o)))
+        return 0;
 
     fs::path parent = out.parent_path();
+    // A create that fails leaves no directory behind that it made, its parents included.
+    fs::path firstMade;
+    for (fs::path p = parent; !p.empty() && !fs::exists(p, error) && !error; p = p.parent_path()) {
+        firstMade = p;
+        if (p == p.parent_path())
+            break;
+    }
     fs::create_directories(parent, error);
     fs::path partial = parent / ("." + out.filename().string() + ".kit-partial");
     fs::path old = parent / ("." + out.filename().string() + ".kit-old");
     fs::remove_all(partial, error);
     fs::remove_all(old, error);
-    if (!fs::create_directory(partial, error))
+    auto abandon = [&]() {
+        std::error_code ignored;
+        fs::remove_all(partial, ignored);
+        if (!firstMade.empty())
+            fs::remove_all(firstMade, ignored);
+    };
+    if (!fs::create_directory(partial, error)) {
+        abandon();
         return kitError("cannot create %s: %s", partial.string().c_str(), error.message().c_str());
+    }
     KitLayout layout;
     if (!writeTreeMarker(partial.string()) ||
         !layOut(o, windows, launcherSource, helperSource, partial, &layout)) {
-        fs::remove_all(partial, error);
+        abandon();
         return 0;
     }
     // The old tree goes aside first: a directory cannot be renamed over another on Windows.
     if (outExists) {
         fs::rename(out, old, error);
         if (error) {
-            fs::remove_all(partial, error);
+            abandon();
             return kitError("cannot move the old %s aside", o.out);
         }
     }
@@ -297,7 +329,7 @@ int createInstallation(const KitOptions& o) {
         std::error_code ignored;
         if (outExists)
             fs::rename(old, out, ignored);
-        fs::remove_all(partial, ignored);
+        abandon();
         return kitError("cannot rename %s to %s: %s", partial.string().c_str(), o.out,
                         error.message().c_str());
     }

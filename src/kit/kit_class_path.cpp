@@ -1,5 +1,6 @@
 #include "kit/kit_class_path.h"
 
+#include "kit/kit_links.h"
 #include "kit/kit_report.h"
 #include "settings/jar_manifest.h"
 
@@ -126,6 +127,10 @@ int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layo
                 continue;
             fs::path to = root / destination;
             bool tree = fs::is_directory(status);
+            // A directory comes whole: none of its links may take in a file from elsewhere.
+            std::string named = "the Class-Path of " + jarName + " names";
+            if (tree && !checkLinksStayInside(named.c_str(), source.string()))
+                return 0;
             if (!fs::exists(fs::symlink_status(to, error))) {
                 fs::create_directories(to.parent_path(), error);
                 if (tree)

@@ -1,5 +1,6 @@
 #include "kit/kit_copy_files.h"
 
+#include "kit/kit_files.h"
 #include "kit/kit_report.h"
 
 #include <cctype>
@@ -21,11 +22,6 @@ bool endsWithIgnoringCase(const std::string& name, const char* suffix) {
         if (tolower((unsigned char)name[name.size() - n + i]) != tolower((unsigned char)suffix[i]))
             return false;
     return true;
-}
-
-bool isInside(const fs::path& path, const fs::path& top) {
-    fs::path relative = path.lexically_relative(top);
-    return !relative.empty() && *relative.begin() != "..";
 }
 
 // Splits "SRC[=DEST]"; a DEST that is empty, "." or ends with a separator is a directory that
@@ -145,14 +141,14 @@ bool linkStaysInside(const fs::path& link, const fs::path& top, std::string* why
         return false;
     }
     fs::path lexical = (link.parent_path() / target).lexically_normal();
-    if (!isInside(lexical, top) && lexical != top) {
+    if (!isPathWithin(lexical, top)) {
         *why = "points outside it, to " + target.string();
         return false;
     }
     // Through other links the text may read inside while the file system goes elsewhere.
     fs::path real = fs::weakly_canonical(link, error);
     fs::path realTop = fs::weakly_canonical(top, error);
-    if (error || (!isInside(real, realTop) && real != realTop)) {
+    if (error || !isPathWithin(real, realTop)) {
         *why = "resolves outside it, to " + real.string();
         return false;
     }

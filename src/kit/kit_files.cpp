@@ -40,3 +40,8 @@ bool isFile(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
 }
+
+bool isPathWithin(const std::filesystem::path& path, const std::filesystem::path& directory) {
+    std::filesystem::path relative = path.lexically_relative(directory);
+    return !relative.empty() && *relative.begin() != "..";
+}

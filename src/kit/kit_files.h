@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,3 +12,5 @@ int readFileBytes(const std::string& path, std::vector<uint8_t>* bytes,
 int writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool isDirectory(const std::string& path);
 bool isFile(const std::string& path);
+// Whether path is directory or lies below it, as the two read (links are not resolved here).
+bool isPathWithin(const std::filesystem::path& path, const std::filesystem::path& directory);

@@ -1,24 +1,11 @@
 #include "kit/kit_links.h"
 
+#include "kit/kit_files.h"
 #include "kit/kit_report.h"
 
 #include <filesystem>
 
 namespace fs = std::filesystem;
-
-namespace {
-// Whether path is root or lies below it; both are canonical.
-bool isWithin(const fs::path& path, const fs::path& root) {
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty())
-            continue; // the trailing separator of a root given with one
-        if (p == path.end() || *p != *r)
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 int checkLinksStayInside(const char* option, const std::string& root) {
     std::error_code error;
@@ -35,7 +22,7 @@ int checkLinksStayInside(const char* option, const std::string& root) {
         if (error)
             return kitError("%s %s: the link %s cannot be resolved: %s", option, root.c_str(),
                             link.string().c_str(), error.message().c_str());
-        if (!isWithin(target, base))
+        if (!isPathWithin(target, base))
             return kitError("%s %s: the link %s leaves it (it points to %s)", option, root.c_str(),
                             link.string().c_str(), target.string().c_str());
     }

@@ -21,18 +21,6 @@ fs::path resolved(const std::string& path) {
     fs::path real = fs::weakly_canonical(absolute, error);
     return error ? absolute.lexically_normal() : real;
 }
-
-// Whether path is directory or lies below it.
-bool isWithin(const fs::path& path, const fs::path& directory) {
-    auto p = path.begin();
-    for (auto d = directory.begin(); d != directory.end(); ++d, ++p) {
-        if (d->empty())
-            continue; // the trailing separator of a directory given with one
-        if (p == path.end() || *p != *d)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 int writeTreeMarker(const std::string& root) {
@@ -48,11 +36,11 @@ int checkReplaceable(const std::string& out, const char* optionText,
     fs::path target = resolved(out);
     std::error_code error;
     fs::path current = resolved(fs::current_path(error).string());
-    if (!error && isWithin(current, target))
+    if (!error && isPathWithin(current, target))
         return kitError("--out %s is or holds the current directory; create never replaces it",
                         optionText);
     for (const std::string& input : inputs)
-        if (isWithin(resolved(input), target))
+        if (isPathWithin(resolved(input), target))
             return kitError("--out %s is or holds %s, an input of this command; create never "
                             "replaces it",
                             optionText, input.c_str());
@@ -60,5 +48,16 @@ int checkReplaceable(const std::string& out, const char* optionText,
         return kitError("--out %s was not made by launcher-kit (it has no %s file); --force "
                         "replaces only a tree that the kit made",
                         optionText, kitTreeMarker);
+    return 1;
+}
+
+int checkOutsideCopiedTrees(const std::string& out, const char* optionText,
+                            const std::vector<std::string>& trees) {
+    fs::path target = resolved(out);
+    for (const std::string& tree : trees)
+        if (isPathWithin(target, resolved(tree)))
+            return kitError("--out %s lies inside %s, which create copies into the "
+                            "installation: it would copy itself; choose a place outside it",
+                            optionText, tree.c_str());
     return 1;
 }

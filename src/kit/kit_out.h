@@ -17,3 +17,7 @@ int writeTreeMarker(const std::string& root);
 // as given.
 int checkReplaceable(const std::string& out, const char* optionText,
                      const std::vector<std::string>& inputs, bool empty);
+// Whether out lies outside every directory tree that the command copies (a tree copied into
+// itself never ends). Otherwise reports it and returns 0.
+int checkOutsideCopiedTrees(const std::string& out, const char* optionText,
+                            const std::vector<std::string>& trees);

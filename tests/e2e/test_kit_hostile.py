@@ -7,6 +7,7 @@ import os
 import shutil
 import struct
 import unittest
+import zipfile
 
 import harness
 import test_kit
@@ -218,7 +219,15 @@ class HostileInputTest(KitTestCase):
                     "was not made by launcher-kit (it has no .launcher-kit file)",
                     self.create("--out", made, "--force"), None)
 
-        return [("--force onto the jar's own directory", jar_directory),
+        def out_inside_jars():
+            # Not a replacement: a copy of --jars that would take in the copy itself.
+            jars = os.path.dirname(self.file("deps/a.jar", test_kit.read_bytes(PLAIN_JAR)))
+            return (self.create("--jars", jars, "--out", os.path.join(jars, "inst")), None,
+                    "lies inside %s, which create copies" % jars,
+                    self.create("--jars", jars, "--out", self.path("inst")), None)
+
+        return [("--out inside --jars", out_inside_jars),
+                ("--force onto the jar's own directory", jar_directory),
                 ("--force onto an ancestor of the jar", ancestor_of_jar),
                 ("--force onto a kit-made tree that holds the jar", made_tree_holding_the_jar),
                 ("--force onto .", dot),
@@ -357,7 +366,30 @@ class HostileInputTest(KitTestCase):
                         self.create("--out", self.path("dist", "out"), option, good), None)
             return row
 
+        def class_path_directory():
+            # The jar's Class-Path names a directory, which comes whole: its links are checked
+            # as --jars's are.
+            def jar_naming(directory):
+                jar = self.path(directory + ".jar")
+                with zipfile.ZipFile(PLAIN_JAR) as plain, zipfile.ZipFile(jar, "w") as out:
+                    for item in plain.infolist():
+                        data = plain.read(item)
+                        if item.filename == "META-INF/MANIFEST.MF":
+                            data = data.rstrip(b"\r\n") + b"\nClass-Path: %s/\n" % \
+                                directory.encode()
+                        out.writestr(item, data)
+                return jar
+            tree("bad", [("shadow.txt", secret)])
+            sound("good")
+            return (["create", "--name", "Acme", "--jar", jar_naming("bad"), "--out",
+                     self.path("dist", "out")], None,
+                    "the Class-Path of bad.jar names %s/: the link %s leaves it"
+                    % (self.path("bad"), self.path("bad", "shadow.txt")),
+                    ["create", "--name", "Acme", "--jar", jar_naming("good"), "--out",
+                     self.path("dist", "out")], None)
+
         return [
+            ("a Class-Path directory: a link to a file outside", class_path_directory),
             ("--jars: a link to a file outside",
              link_row("--jars", [("shadow.jar", secret)],
                       "the link %s leaves it (it points to %s)"
