@@ -743,22 +743,37 @@ int collectAotCache(CdsFiles* files) {
 }
 
 int isArchiveShapeOption(const char* option) {
-    static const char* const prefixes[] = {
-        "-Djava.class.path=", "-Xmx",
-        // The other ways to the heap's size, and so to
-        // whether object pointers are compressed.
-        "-XX:MaxHeapSize=", "-XX:MaxRAM=", "-XX:MaxRAMPercentage=", "-XX:MinRAMPercentage=",
-        "-XX:MaxRAMFraction=", "-XX:MinRAMFraction=", "-XX:+UseCompressedOops",
-        "-XX:-UseCompressedOops", "-XX:+UseCompressedClassPointers",
-        "-XX:-UseCompressedClassPointers", "-XX:+UseCompactObjectHeaders",
-        "-XX:-UseCompactObjectHeaders",
-        "-XX:ObjectAlignmentInBytes=", "-XX:+UnlockExperimentalVMOptions",
-        "-XX:+UnlockDiagnosticVMOptions", "--add-modules", "--limit-modules", "--module-path",
-        "--upgrade-module-path", "--add-exports", "--add-opens", "--add-reads",
-        "--enable-native-access", "--enable-preview", "-Djdk.module."};
+    static const char* const prefixes[] = {"-Djava.class.path=",
+                                           "-Xmx",
+                                           "-XX:+UseCompressedOops",
+                                           "-XX:-UseCompressedOops",
+                                           "-XX:+UseCompressedClassPointers",
+                                           "-XX:-UseCompressedClassPointers",
+                                           "-XX:+UseCompactObjectHeaders",
+                                           "-XX:-UseCompactObjectHeaders",
+                                           "-XX:ObjectAlignmentInBytes=",
+                                           "-XX:+UnlockExperimentalVMOptions",
+                                           "-XX:+UnlockDiagnosticVMOptions",
+                                           "--add-modules",
+                                           "--limit-modules",
+                                           "--module-path",
+                                           "--upgrade-module-path",
+                                           "--add-exports",
+                                           "--add-opens",
+                                           "--add-reads",
+                                           "--enable-native-access",
+                                           "--enable-preview",
+                                           "-Djdk.module."};
+    // The other ways to the heap's size, and so to whether object pointers are compressed.
+    static const char* const heapPrefixes[] = {
+        "-XX:MaxHeapSize=",      "-XX:MaxRAM=",         "-XX:MaxRAMPercentage=",
+        "-XX:MinRAMPercentage=", "-XX:MaxRAMFraction=", "-XX:MinRAMFraction="};
     if (!option)
         return 0;
     for (const char* prefix : prefixes)
+        if (startsWith(option, prefix))
+            return 1;
+    for (const char* prefix : heapPrefixes)
         if (startsWith(option, prefix))
             return 1;
     // The collector: -XX:+UseG1GC, -XX:+UseParallelGC, ...
