@@ -13,14 +13,12 @@
 #include "support/strings.h"
 
 #include "../common/fuzz_support.h"
+#include "../common/memory_dirs.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,6 +36,8 @@ struct Node {
     std::string path; // on disk
     int target;       // a dirLink's directory
     std::map<std::string, int> children;
+    int parent = -1;
+    std::string name;
 };
 
 struct Tree {
@@ -47,7 +47,7 @@ struct Tree {
 };
 
 int addNode(Tree& tree, int parent, Kind kind, const std::string& name, int target) {
-    Node node{kind, tree.nodes[parent].path + "/" + name, target, {}};
+    Node node{kind, tree.nodes[parent].path + "/" + name, target, {}, parent, name};
     tree.nodes.push_back(node);
     int index = (int)tree.nodes.size() - 1;
     tree.nodes[parent].children[name] = index;
@@ -160,81 +160,40 @@ const std::vector<Row> libraryRows = {
     {false, {"lib"}, "_libs", nullptr},
 };
 
-// A path's kind and, for a link, where it leads.
-typedef std::map<std::string, std::pair<Kind, std::string>> DiskEntries;
-// What the scratch directory holds beside bin/, left from the run before.
-DiskEntries onDisk;
-
-bool isBelow(const std::string& path, const std::string& dir) {
-    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-           path[dir.size()] == '/';
-}
-
-// Brings the disk to the tree by changing only what differs from the run before: the inputs
-// libFuzzer tries one after another are mostly alike, and building every tree afresh made
-// this target slow.
-void syncTree(const Tree& tree, const std::string& root) {
-    DiskEntries wanted;
+// The tree as the listings see it: the same nodes, and bin/, where the core's own program
+// lies.
+void useTree(const Tree& tree, const std::string& root, MemoryTree* memory) {
+    memory->rootPath = root;
+    memory->nodes.clear();
+    memory->nodes.push_back(MemoryNode{MemoryNode::directory, -1, -1, {}});
+    // Nodes are made in order, a parent before its children: indexes stay the same.
     for (size_t i = 1; i < tree.nodes.size(); i++) {
         const Node& node = tree.nodes[i];
-        std::string target = node.kind == dirLink        ? tree.nodes[node.target].path
-                             : node.kind == danglingLink ? root + "/nowhere"
-                                                         : "";
-        wanted[node.path] = {node.kind, target};
+        MemoryNode::Kind kind = node.kind == directory ? MemoryNode::directory
+                                : node.kind == file    ? MemoryNode::file
+                                                       : MemoryNode::link;
+        memoryTreeAdd(memory, node.parent, kind, node.name,
+                      node.kind == dirLink ? node.target : -1);
     }
-    for (auto it = onDisk.begin(); it != onDisk.end();) {
-        auto want = wanted.find(it->first);
-        if (want != wanted.end() && want->second == it->second) {
-            ++it;
-            continue;
-        }
-        std::error_code failed;
-        std::filesystem::remove_all(it->first, failed);
-        if (failed)
-            fuzzFail("cannot remove from the tree", it->first);
-        auto below = onDisk.lower_bound(it->first + "/");
-        auto end = below;
-        while (end != onDisk.end() && isBelow(end->first, it->first))
-            ++end;
-        onDisk.erase(below, end);
-        it = onDisk.erase(it);
-    }
-    // Parents sort before their children.
-    for (const auto& want : wanted) {
-        if (onDisk.count(want.first))
-            continue;
-        const std::string& path = want.first;
-        Kind kind = want.second.first;
-        bool made = true;
-        if (kind == directory)
-            made = mkdir(path.c_str(), 0700) == 0;
-        else if (kind == file)
-            made = fuzzWriteFile(path, "", 0);
-        else
-            made = symlink(want.second.second.c_str(), path.c_str()) == 0;
-        if (!made)
-            fuzzFail("cannot make the tree", path);
-        onDisk[path] = want.second;
-    }
+    memoryTreeAdd(memory, 0, MemoryNode::directory, "bin");
+    memory->cwd = tree.cwd;
+    memoryDirsUse(memory);
 }
 
-std::string savedCwd;
+MemoryTree memoryTree;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzEnvForget("MAKERELATIVEPATHS");
     fuzzEnvForget("MAKEABSOLUTEPATHS");
     fuzzScratchDir();
-    char* cwd = getcwd(nullptr, 0);
-    savedCwd = cwd ? cwd : ".";
-    free(cwd);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& root = fuzzScratchDir();
     Tree tree;
-    tree.nodes.push_back(Node{directory, root, -1, {}});
+    tree.nodes.push_back(Node{directory, root, -1, {}, -1, ""});
     tree.root = 0;
     tree.dirs.push_back(0);
     tree.cwd = addNode(tree, 0, directory, "cwd", -1);
@@ -249,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int target = kind == dirLink ? tree.dirs[(data[at + 1] >> 2) % tree.dirs.size()] : -1;
         addNode(tree, parent, kind, name, target);
     }
-    syncTree(tree, root);
+    useTree(tree, root, &memoryTree);
 
     strListFree(&progArgs.count, &progArgs.items);
     strListAdd(&progArgs.count, &progArgs.items, "prog", (const char*)nullptr);
@@ -259,12 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         strListAdd(&progArgs.count, &progArgs.items, "-makeAbsolutePaths", (const char*)nullptr);
     bool absolute = (flags & 2) || !(flags & 1);
 
-    if (chdir((root + "/cwd").c_str()) != 0)
-        fuzzFail("cannot enter the current directory", root);
     std::string classPath = getClassPath();
     std::string libraryPath = getLibraryPath();
-    if (chdir(savedCwd.c_str()) != 0)
-        fuzzFail("cannot go back to the directory", savedCwd);
 
     std::string baseDir = root + "/bin/";
     std::string expected = modelPath(tree, classRows, absolute, baseDir);
