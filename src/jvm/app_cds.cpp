@@ -40,6 +40,16 @@ void addOption(StringList* options, const char* name, const char* value = nullpt
     strFree(&option);
 }
 
+// The first option that starts with one of the prefixes, or null.
+template <size_t count>
+const char* optionStartingWith(const StringList* options, const char* const (&prefixes)[count]) {
+    for (int i = 0; i < options->count; i++)
+        for (const char* prefix : prefixes)
+            if (options->items[i] && strncmp(options->items[i], prefix, strlen(prefix)) == 0)
+                return options->items[i];
+    return nullptr;
+}
+
 // The user's own sharing options win: the launcher adds none beside them.
 const char* userSharingOption(const StringList* options) {
     static const char* const prefixes[] = {"-Xshare",
@@ -49,11 +59,7 @@ const char* userSharingOption(const StringList* options) {
                                            "-XX:AOT",
                                            "-XX:SharedClassListFile",
                                            "-XX:DumpLoadedClassList"};
-    for (int i = 0; i < options->count; i++)
-        for (const char* prefix : prefixes)
-            if (options->items[i] && strncmp(options->items[i], prefix, strlen(prefix)) == 0)
-                return options->items[i];
-    return nullptr;
+    return optionStartingWith(options, prefixes);
 }
 
 // An option with which the VM refuses to start a run that makes an archive, and maps none
@@ -63,11 +69,7 @@ const char* optionWithoutArchive(const StringList* options) {
                                            "--upgrade-module-path",  "-Djdk.module.patch.",
                                            "-Djdk.module.limitmods", "-Djdk.module.upgrade.path",
                                            "-Djdk.module.main"};
-    for (int i = 0; i < options->count; i++)
-        for (const char* prefix : prefixes)
-            if (options->items[i] && strncmp(options->items[i], prefix, strlen(prefix)) == 0)
-                return options->items[i];
-    return nullptr;
+    return optionStartingWith(options, prefixes);
 }
 
 // The owner file of the key this process makes an archive for: <base>.owner.

@@ -1,32 +1,13 @@
-// Directory listings on Linux: opendir/readdir, names sorted so that listings come out in the
-// same order on every run and in the order NTFS gives FindFirstFileA: names compared with
-// their ASCII letters upper-cased (ext.jar before Tool.jar), ties in byte order.
+// Directory listings on Linux: opendir/readdir, names sorted in the order NTFS gives
+// FindFirstFileA.
 #include "platform/platform.h"
+#include "platform/posix/list_order.h"
 
 #include <algorithm>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-
-namespace {
-unsigned char upperAscii(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
-bool listsBefore(const std::string& a, const std::string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; i++) {
-        unsigned char x = upperAscii((unsigned char)a[i]);
-        unsigned char y = upperAscii((unsigned char)b[i]);
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
-} // namespace
 
 struct PlatformDirListing {
     std::string dir;

@@ -5,28 +5,12 @@
 #include "memory_dirs.h"
 
 #include "platform/platform.h"
+#include "platform/posix/list_order.h"
 
 #include <algorithm>
 
 namespace {
 const MemoryTree* current = nullptr;
-
-unsigned char upperAscii(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
-bool listsBefore(const std::string& a, const std::string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; i++) {
-        unsigned char x = upperAscii((unsigned char)a[i]);
-        unsigned char y = upperAscii((unsigned char)b[i]);
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
 
 // The node a link chain ends at, or -1.
 int followed(int node) {
