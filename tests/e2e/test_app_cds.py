@@ -546,8 +546,8 @@ class AppCdsSafetyTest(AppCdsCase):
         # Another installation's archive, whole and with its own checksum, put in the place of
         # this one's: the VM maps it, finds that the jar differs, and unmaps it again. (JDK 25
         # takes such a cache as it is for this layout.)
+        kind = ".jsa"
         for home in [home for home in RUNTIMES if java_version(home) < 25]:
-            kind = ".aot" if java_version(home) >= 25 else ".jsa"
             with self.subTest(home):
                 shutil.rmtree(self.cache, ignore_errors=True)
                 other = harness.Install(name=self.name)
@@ -555,10 +555,7 @@ class AppCdsSafetyTest(AppCdsCase):
                 launch_apps.install_app(other)
                 with zipfile.ZipFile(other.path("lib", "Demo.jar"), "a") as jar:
                     jar.writestr("other.txt", "another installation")
-                for _ in range(2):
-                    # The second run takes in the AOT cache made in the background.
-                    other.run(extra_env=self.env(home, USEAPPCDS="true"), unset=["DOLOG"])
-                    self.wait_until_made(home)
+                other.run(extra_env=self.env(home, USEAPPCDS="true"), unset=["DOLOG"])
                 [foreign] = [n for n in self.cache_files() if n.endswith(kind)]
 
                 def put_foreign_in_place():
