@@ -75,11 +75,10 @@ bool isDroppedText(const char* text, int length) {
     if (!start || length <= 0)
         return false;
     bool endsLine = text[length - 1] == '\n';
-    if (droppingLine.load()) {
-        if (endsLine)
-            droppingLine = false;
+    // Only the line break itself goes with the left-out text: anything else (another thread's
+    // line) is printed.
+    if (droppingLine.exchange(false) && length == 1 && endsLine)
         return true;
-    }
     const char* at = text;
     while (at < text + length && (*at == ' ' || *at == '\t'))
         at++;
