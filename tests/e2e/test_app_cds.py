@@ -335,6 +335,16 @@ def find_processes(*words):
     return found
 
 
+def has_ended(pid):
+    """Whether the process has ended: gone, or a zombie that nobody has reaped yet."""
+    try:
+        with open("/proc/%d/stat" % pid, encoding="utf-8", errors="replace") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return True
+    return state in ("Z", "X")
+
+
 @unittest.skipUnless(RUNTIMES, "needs JDK 17 or 25 on Linux")
 class AppCdsSafetyTest(AppCdsCase):
     """With the option on, a start never ends otherwise than without it, and the cache stays
@@ -436,8 +446,10 @@ class AppCdsSafetyTest(AppCdsCase):
                     self.assertTrue(pids, self.cache_files())
                     for pid in pids:
                         os.kill(pid, signal.SIGKILL)
-                    harness.wait_for(lambda: not find_processes("-XX:AOTMode=create",
-                                                                self.cache), seconds=30)
+                    # A killed JVM takes a while to tear down its threads and memory; its
+                    # command line is gone before it has ended.
+                    self.assertTrue(harness.wait_for(
+                        lambda: all(has_ended(pid) for pid in pids), seconds=60), pids)
                 else:
                     # The run that would write the archive at its exit.
                     with harness.started(self.install.exe, ["thread:60000"], extra_env=self.env(
