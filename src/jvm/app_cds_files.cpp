@@ -318,29 +318,39 @@ int canWriteIn(const CdsFiles* files) {
     return file != nullptr;
 }
 
-// The whole file, in pieces: a create step with a long log writes its result last.
-int fileHoldsText(const char* path, const char* text) {
+// Which of the texts the file holds, bit i for texts[i] (at most 32): the whole file, read
+// once in pieces, since a create step with a long log writes its result last.
+uint32_t fileTextsFound(const char* path, const char* const* texts, int count) {
     FILE* file = fopen(path, "rb");
     if (!file)
         return 0;
-    size_t textLength = strlen(text);
+    size_t longest = 1;
+    for (int t = 0; t < count; t++)
+        longest = strlen(texts[t]) > longest ? strlen(texts[t]) : longest;
     char buffer[16384];
     size_t kept = 0;
-    int found = 0;
-    while (!found) {
+    uint32_t found = 0;
+    for (;;) {
         size_t got = fread(buffer + kept, 1, sizeof buffer - 1 - kept, file);
         if (got == 0)
             break;
         size_t filled = kept + got;
-        buffer[filled] = '\0';
-        for (size_t i = 0; !found && i + textLength <= filled; i++)
-            found = memcmp(buffer + i, text, textLength) == 0;
-        // The end of this piece may hold the start of the text.
-        kept = filled < textLength ? filled : textLength - 1;
+        for (int t = 0; t < count; t++) {
+            size_t length = strlen(texts[t]);
+            for (size_t i = 0; !(found & (1u << t)) && i + length <= filled; i++)
+                if (memcmp(buffer + i, texts[t], length) == 0)
+                    found |= 1u << t;
+        }
+        // The end of this piece may hold the start of a text.
+        kept = filled < longest ? filled : longest - 1;
         memmove(buffer, buffer + filled - kept, kept);
     }
     fclose(file);
     return found;
+}
+
+int fileHoldsText(const char* path, const char* text) {
+    return fileTextsFound(path, &text, 1) != 0;
 }
 
 int isDigits(const char* text, size_t length) {
@@ -645,10 +655,9 @@ void checkCdsMapping(const char* base, const char* useLog, const char* archive,
     // Each region's checksum is verified as it is mapped: the last one mapped, and none
     // refused. A VM that finds the class path changed checks it after mapping, and then
     // unmaps the regions it had mapped (a bitmap region is unmapped in any case).
-    int mapped = fileHoldsText(useLog, marker) && !fileHoldsText(useLog, "verification failed") &&
-                 !fileHoldsText(useLog, "UseSharedSpaces: ") &&
-                 !fileHoldsText(useLog, "Unmapping region #0") &&
-                 !fileHoldsText(useLog, "Unmapping region #1");
+    const char* const texts[] = {marker, "verification failed",
+                                 "UseSharedSpaces: ", "Unmapping region #0", "Unmapping region #1"};
+    int mapped = fileTextsFound(useLog, texts, 5) == 1; // the marker, and none of the others
     platformRemoveFile(useLog);
     if (mapped)
         return;

@@ -104,6 +104,11 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
     return 1;
 }
 
+// --files SRC[=DEST]: the source is what comes before the first '='.
+std::string filesSource(const std::string& option) {
+    return option.substr(0, option.find('='));
+}
+
 // Every file and directory the command reads, which --force must never replace.
 std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
     std::vector<std::string> inputs = {kit.string()};
@@ -111,11 +116,8 @@ std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
          {o.jar, o.splash, o.envFile, o.jars, o.libs, o.runtime, o.icon, o.cert, o.key, o.pkcs12})
         if (path)
             inputs.push_back(path);
-    // --files SRC[=DEST]: the source is what comes before the first '='.
-    for (int i = 0; i < o.fileCount; i++) {
-        std::string files = o.files[i];
-        inputs.push_back(files.substr(0, files.find('=')));
-    }
+    for (int i = 0; i < o.fileCount; i++)
+        inputs.push_back(filesSource(o.files[i]));
     return inputs;
 }
 
@@ -125,12 +127,9 @@ std::vector<std::string> copiedTreesOf(const KitOptions& o) {
     for (const char* path : {o.jars, o.libs, o.runtime})
         if (path)
             trees.push_back(path);
-    for (int i = 0; i < o.fileCount; i++) {
-        std::string files = o.files[i];
-        std::string source = files.substr(0, files.find('='));
-        if (isDirectory(source.c_str()))
-            trees.push_back(source);
-    }
+    for (int i = 0; i < o.fileCount; i++)
+        if (isDirectory(filesSource(o.files[i])))
+            trees.push_back(filesSource(o.files[i]));
     return trees;
 }
 

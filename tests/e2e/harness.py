@@ -129,17 +129,18 @@ def run(program, args=(), env=None, cwd=None, timeout=120, extra_env=None, unset
     if WINDOWS and "PATH" in (extra_env or {}):
         # Wine ignores the Unix PATH; WINEPATH is put in front of the Windows one.
         environment["WINEPATH"] = extra_env["PATH"]
-    proc = subprocess.run(command(program, args, display), env=environment, cwd=cwd,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout)
+    def once():
+        return subprocess.run(command(program, args, display), env=environment, cwd=cwd,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=timeout)
+
+    proc = once()
     if WINDOWS and proc.returncode == -signal.SIGKILL:
         # Nothing of ours sends SIGKILL: only Wine's server does, to a client it gives up on
         # (seen once in a full run on a loaded machine). One more run tells what ours does.
         print("harness: Wine killed %s with SIGKILL; running it once more" % program,
               file=sys.stderr)
-        proc = subprocess.run(command(program, args, display), env=environment, cwd=cwd,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout)
+        proc = once()
     return Result(proc)
 
 
