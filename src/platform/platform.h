@@ -53,9 +53,6 @@ int platformConsoleStreamsDiffer();
 // Windows, $XDG_STATE_HOME/<name> (else ~/.local/state/<name>) on Linux. A malloc'd path, or
 // null when there is none or it cannot be created.
 char* platformGetUserStateDir(const char* name);
-// Appends the text and a line break (CR LF on Windows) to an existing file, without allocating
-// (CreateFileA with FILE_APPEND_DATA, WriteFile). Returns 1 on success.
-int platformAppendLine(const char* path, const char* text);
 // Linux: makes the locale that the environment selects one that the JVM's
 // setlocale(LC_ALL, "") can set, reading UTF-8, so that it decodes non-ASCII paths: a category
 // whose locale is not installed (LC_ALL's, when it names one) and a character type of "C" or

@@ -2,32 +2,15 @@
 #include "platform/platform.h"
 #include "platform/posix/make_dir.h"
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-namespace {
-bool writeAll(int fd, const char* text, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text += n;
-        length -= (size_t)n;
-    }
-    return true;
-}
-} // namespace
 
 char* platformGetUserStateDir(const char* name) {
     if (!name || !*name)
@@ -48,17 +31,6 @@ char* platformGetUserStateDir(const char* name) {
     if (!makeDirs(dir, privateDirMode))
         return nullptr;
     return strdup(dir.c_str());
-}
-
-int platformAppendLine(const char* path, const char* text) {
-    if (!path || !*path || !text)
-        return 0;
-    int fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    bool ok = writeAll(fd, text, strlen(text)) && writeAll(fd, "\n", 1);
-    close(fd);
-    return ok;
 }
 
 namespace {

@@ -22,20 +22,6 @@ char* platformGetUserStateDir(const char* name) {
     return _strdup(dir.c_str());
 }
 
-int platformAppendLine(const char* path, const char* text) {
-    if (!path || !*path || !text)
-        return 0;
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, text, (DWORD)strlen(text), &written, nullptr) &&
-              WriteFile(file, "\r\n", 2, &written, nullptr);
-    CloseHandle(file);
-    return ok ? 1 : 0;
-}
-
 const char* platformCoerceLocale() {
     return nullptr;
 }
