@@ -324,9 +324,13 @@ uint32_t fileTextsFound(const char* path, const char* const* texts, int count) {
     FILE* file = fopen(path, "rb");
     if (!file)
         return 0;
+    count = count < 32 ? count : 32;
+    size_t lengths[32];
     size_t longest = 1;
-    for (int t = 0; t < count; t++)
-        longest = strlen(texts[t]) > longest ? strlen(texts[t]) : longest;
+    for (int t = 0; t < count; t++) {
+        lengths[t] = strlen(texts[t]);
+        longest = lengths[t] > longest ? lengths[t] : longest;
+    }
     char buffer[16384];
     size_t kept = 0;
     uint32_t found = 0;
@@ -335,12 +339,10 @@ uint32_t fileTextsFound(const char* path, const char* const* texts, int count) {
         if (got == 0)
             break;
         size_t filled = kept + got;
-        for (int t = 0; t < count; t++) {
-            size_t length = strlen(texts[t]);
-            for (size_t i = 0; !(found & (1u << t)) && i + length <= filled; i++)
-                if (memcmp(buffer + i, texts[t], length) == 0)
+        for (int t = 0; t < count; t++)
+            for (size_t i = 0; !(found & (1u << t)) && i + lengths[t] <= filled; i++)
+                if (memcmp(buffer + i, texts[t], lengths[t]) == 0)
                     found |= 1u << t;
-        }
         // The end of this piece may hold the start of a text.
         kept = filled < longest ? filled : longest - 1;
         memmove(buffer, buffer + filled - kept, kept);

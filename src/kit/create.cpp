@@ -127,9 +127,11 @@ std::vector<std::string> copiedTreesOf(const KitOptions& o) {
     for (const char* path : {o.jars, o.libs, o.runtime})
         if (path)
             trees.push_back(path);
-    for (int i = 0; i < o.fileCount; i++)
-        if (isDirectory(filesSource(o.files[i])))
-            trees.push_back(filesSource(o.files[i]));
+    for (int i = 0; i < o.fileCount; i++) {
+        std::string source = filesSource(o.files[i]);
+        if (isDirectory(source))
+            trees.push_back(source);
+    }
     return trees;
 }
 
