@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "settings/class_path.h"
 #include "settings/env_file_reader.h"
+#include "settings/java_options.h"
 #include "settings/options.h"
 #include "settings/prog_args.h"
 #include "settings/prog_names.h"
@@ -75,8 +76,11 @@ void extendCommandLine() {
 void loadEnvFile() {
     getProgBaseDir();
     if (char* text = readEnvText(getEnvFileName())) {
+        char* userJavaOptions = platformGetEnv(javaOptionsVariable);
         applyEnvText(text);
         free(text);
+        holdEnvFileJavaOptions(userJavaOptions);
+        free(userJavaOptions);
     }
     setupPath();
     extendCommandLine();

@@ -1,5 +1,6 @@
 #include "settings/java_options.h"
 
+#include "platform/platform.h"
 #include "settings/options.h"
 #include "settings/prog_names.h"
 #include "support/fatal_error.h"
@@ -8,9 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
+const char javaOptionsVariable[] = "JDK_JAVA_OPTIONS";
+
 namespace {
 const char topic[] = "javaOptions";
-const char variable[] = "JDK_JAVA_OPTIONS";
+const char* const variable = javaOptionsVariable;
+
+// The environment file's value, once holdEnvFileJavaOptions took it out of the environment.
+char* envFileText = nullptr;
+bool envFileSetIt = false;
 
 // Refused by the java command too: they name the main class or end it without running main.
 const char* const refusedOptions[] = {
@@ -158,11 +165,29 @@ int splitJavaOptions(const char* text, StringList* words) {
     return 1;
 }
 
+void holdEnvFileJavaOptions(const char* userValue) {
+    char* now = nullptr;
+    getEnv(&now, variable);
+    bool same = now && userValue ? strcmp(now, userValue) == 0 : !now && !userValue;
+    if (!same) {
+        strSet(&envFileText, now ? now : "");
+        envFileSetIt = true;
+        // A null value removes the variable.
+        platformSetEnv(variable, userValue);
+        if (isLogEnabled(topic))
+            logString("JDK_JAVA_OPTIONS from the environment file, for this JVM alone",
+                      envFileText);
+    }
+    strFree(&now);
+}
+
 void addJdkJavaOptions(StringList* options) {
     if (!options)
         return;
     char* text = nullptr;
-    if (!getEnv(&text, variable))
+    if (envFileSetIt)
+        strSet(&text, envFileText);
+    else if (!getEnv(&text, variable))
         return;
     // The java command prints a "Picked up" line; the launcher says it in its log only.
     if (isLogEnabled(topic))

@@ -14,3 +14,12 @@ int splitJavaOptions(const char* text, StringList* words);
 // options that end it without running main) and the java command's own options that the
 // launcher cannot honour end the process with a message and exit code -1.
 void addJdkJavaOptions(StringList* options);
+
+// The variable's name.
+extern const char javaOptionsVariable[];
+
+// Called after the environment file: a JDK_JAVA_OPTIONS that the file set (its value now differs
+// from userValue, the value before the file, null when unset) is kept for this launch's JVM and
+// the process environment gets the user's value back. Children, the application's own java
+// among them, inherit only what the user set, as they do under java.
+void holdEnvFileJavaOptions(const char* userValue);

@@ -78,6 +78,41 @@ class JdkJavaOptionsTest(harness.InstallTestCase):
                         self.assertEqual(probe["arg[%d]" % i], arg)
                     self.assertNotIn("Picked up", result.stdout + result.stderr)
 
+    def test_children_inherit_the_users_value_and_never_the_files(self):
+        # title, JDK_JAVA_OPTIONS in the environment, in the environment file, what the
+        # application and its own java child see (None: unset)
+        cases = [
+            ("the file's alone", None, "-Dprobe.value=$APPDIR", None),
+            ("the user's alone", "-Dprobe.value=user", None, "-Dprobe.value=user"),
+            ("the file's over the user's", "-Dprobe.value=user", "-Dprobe.value=file",
+             "-Dprobe.value=user"),
+        ]
+        for home in JDKS:
+            for title, env_value, file_value, inherited in cases:
+                with self.subTest(runtime=home, case=title):
+                    env_file = self.install.path("config", "Probe.env")
+                    if os.path.exists(env_file):
+                        os.remove(env_file)
+                    if file_value:
+                        self.install.write("config/Probe.env",
+                                           "set JDK_JAVA_OPTIONS %s\n" % file_value)
+                    extra = {"JDK_JAVA_OPTIONS": env_value} if env_value else {}
+                    result = self.run_probe("child", home=home, extra_env=extra)
+                    self.assertEqual(result.code, 0, result)
+                    probe = probe_lines(result)
+                    # The launch's own JVM still takes the file's value first.
+                    expected = (file_value or env_value).split("=", 1)[1]
+                    if expected == "$APPDIR":
+                        expected = self.install.root
+                    self.assertEqual(probe["probe.value"], expected, result)
+                    self.assertEqual(probe["JDK_JAVA_OPTIONS"], inherited or "null", result)
+                    self.assertIn("Probe: child exit 0\n", result.stdout)
+                    output = result.stdout + result.stderr
+                    if inherited:
+                        self.assertIn("Picked up JDK_JAVA_OPTIONS: %s" % inherited, output)
+                    else:
+                        self.assertNotIn("Picked up JDK_JAVA_OPTIONS", output)
+
     def test_the_log_says_what_was_picked_up_under_its_own_topic(self):
         # -doLog topic, whether the log has the lines
         for topic, logged in [("javaOptions", True), (None, True), ("createJvm", False)]:
