@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 const uint32_t directorySecurity = 4;
+// The signer's standard input is written whole before its output is read: one pipe buffer.
+const size_t maxPassword = 4096;
 
 enum Signer { noSigner, osslsigncode, signtool };
 
@@ -45,7 +47,7 @@ Signer findSigner() {
 }
 
 // The signer's first line that says something, for a one-line error.
-std::string firstLine(const std::string& text) {
+std::string firstLine(const std::string& text, int code) {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -58,7 +60,9 @@ std::string firstLine(const std::string& text) {
             return line;
         at = end + 1;
     }
-    return "no reason given";
+    if (code < 0)
+        return "the signer could not be started";
+    return "the signer said nothing (exit code " + std::to_string(code) + ")";
 }
 
 const char* password(const KitOptions& o) {
@@ -101,11 +105,53 @@ int signOne(Signer signer, const KitOptions& o, const std::string& file,
     std::string output;
     int code = runTool(signerCommand(signer, o, file, signedCopy), password(o), &output);
     if (code != 0 || !isFile(signedCopy))
-        return kitError("signing %s failed: %s", file.c_str(), firstLine(output).c_str());
+        return kitError("signing %s failed: %s", file.c_str(), firstLine(output, code).c_str());
     std::vector<uint8_t> bytes;
     if (!readFileBytes(signedCopy, &bytes) || !peIsSigned(bytes))
         return kitError("signing %s failed: the signer wrote no signature", file.c_str());
     return 1;
+}
+// Every file gets its signed copy, or none does: the originals go aside first and come back
+// when any step fails.
+bool replaceAll(const std::vector<std::string>& files, const std::vector<std::string>& copies) {
+    std::vector<std::string> asides;
+    std::error_code error;
+    size_t placed = 0;
+    bool failed = false;
+    for (const std::string& file : files) {
+        asides.push_back(file + ".kit-unsigned");
+        fs::remove(asides.back(), error);
+        fs::rename(file, asides.back(), error);
+        if (error) {
+            kitError("cannot move %s aside: %s", file.c_str(), error.message().c_str());
+            asides.pop_back();
+            failed = true;
+            break;
+        }
+    }
+    while (!failed && placed < files.size()) {
+        fs::rename(copies[placed], files[placed], error);
+        if (error) {
+            kitError("cannot replace %s: %s", files[placed].c_str(), error.message().c_str());
+            failed = true;
+        } else {
+            placed++;
+        }
+    }
+    std::error_code ignored;
+    for (size_t i = 0; i < asides.size(); i++) {
+        if (failed) {
+            if (i < placed)
+                fs::remove(files[i], ignored);
+            fs::rename(asides[i], files[i], error);
+            if (error)
+                kitError("cannot put %s back from %s: %s", files[i].c_str(), asides[i].c_str(),
+                         error.message().c_str());
+        } else {
+            fs::remove(asides[i], ignored);
+        }
+    }
+    return !failed;
 }
 } // namespace
 
@@ -123,6 +169,10 @@ int checkSignInputs(const KitOptions& o) {
             return kitError("%s does not exist or is not a file", file);
     if (o.passwordEnv && !getenv(o.passwordEnv))
         return kitError("--password-env names %s, but that variable is not set", o.passwordEnv);
+    if (o.passwordEnv && strlen(getenv(o.passwordEnv)) > maxPassword)
+        return kitError("the password in %s is %zu bytes long; the kit hands the signer at most "
+                        "%zu",
+                        o.passwordEnv, strlen(getenv(o.passwordEnv)), maxPassword);
     if (o.timestamp && strncmp(o.timestamp, "http://", 7) != 0 &&
         strncmp(o.timestamp, "https://", 8) != 0)
         return kitError("--timestamp must be an http:// or https:// address, not \"%s\"",
@@ -183,6 +233,13 @@ int signFiles(const std::vector<std::string>& files, const KitOptions& o) {
     if (!checkSignInputs(o))
         return 0;
     for (const std::string& file : files) {
+        std::error_code error;
+        if (fs::is_symlink(file, error)) {
+            fs::path target = fs::read_symlink(file, error);
+            return kitError("%s is a symbolic link to %s: signing replaces the file, which would "
+                            "leave the link a signed copy and its target unsigned; sign %s itself",
+                            file.c_str(), target.string().c_str(), target.string().c_str());
+        }
         std::vector<uint8_t> bytes;
         PeImage image;
         std::string why;
@@ -201,17 +258,19 @@ int signFiles(const std::vector<std::string>& files, const KitOptions& o) {
             failed = true;
             break;
         }
-    }
-    std::error_code error;
-    if (!failed)
-        for (size_t i = 0; i < files.size(); i++) {
-            fs::rename(copies[i], files[i], error);
-            if (error) {
-                kitError("cannot replace %s: %s", files[i].c_str(), error.message().c_str());
-                failed = true;
-                break;
-            }
+        // The signer writes a new file: it gets the mode of the one it replaces.
+        std::error_code error;
+        fs::permissions(copies.back(), fs::status(file, error).permissions(), error);
+        if (error) {
+            kitError("cannot give %s the mode of %s: %s", copies.back().c_str(), file.c_str(),
+                     error.message().c_str());
+            failed = true;
+            break;
         }
+    }
+    if (!failed)
+        failed = !replaceAll(files, copies);
+    std::error_code error;
     for (const std::string& copy : copies)
         fs::remove(copy, error);
     if (failed)

@@ -220,6 +220,88 @@ class SignTest(SigningTestCase):
         # The control: the same tree signs with the right inputs.
         self.assertEqual(self.kit_run("sign", *self.pem(), plain).code, 0)
 
+    def test_signing_keeps_modes_and_refuses_links(self):
+        root = self.installation()
+        exe = os.path.join(root, "bin", "Acme.exe")
+        dll = os.path.join(root, "bin", "launcher_embed.dll")
+        os.chmod(exe, 0o755)
+        os.chmod(dll, 0o444)
+        result = self.kit_run("sign", *self.pem(), root)
+        self.assertEqual(result.code, 0, result)
+        self.assertTrue(verify(exe, self.pki["ca.pem"]))
+        self.assertEqual(os.stat(exe).st_mode & 0o7777, 0o755)
+        self.assertEqual(os.stat(dll).st_mode & 0o7777, 0o444)
+        # A link, alone or in an installation, is refused: signing would turn it into a copy
+        # and leave its target unsigned.
+        target = self.path("shared", "Acme.exe")
+        os.makedirs(os.path.dirname(target))
+        shutil.copy(self.tiny_exe, target)
+        linked = self.installation("linked")
+        os.remove(os.path.join(linked, "bin", "Acme.exe"))
+        os.symlink(target, os.path.join(linked, "bin", "Acme.exe"))
+        for path in (linked, os.path.join(linked, "bin", "Acme.exe")):
+            with self.subTest(path=path):
+                before = tree_state(linked), digest(target)
+                result = self.kit_run("sign", *self.pem(), path)
+                self.assertEqual(result.code, 1, result)
+                self.assertIn("Acme.exe is a symbolic link to %s" % target, result.stderr)
+                self.assertEqual((tree_state(linked), digest(target)), before)
+                self.assertTrue(os.path.islink(os.path.join(linked, "bin", "Acme.exe")))
+
+    def test_a_password_too_long_for_the_signer_is_refused_with_its_reason(self):
+        target = self.path("long.exe")
+        shutil.copy(self.tiny_exe, target)
+        before = digest(target)
+        result = self.kit_run("sign", "--pkcs12", self.pki["signer.p12"], "--password-env",
+                              "PW", target, extra_env={"PW": "x" * 5000})
+        self.assertEqual(result.code, 1, result)
+        self.assertIn("the password in PW is 5000 bytes long; the kit hands the signer at "
+                      "most 4096", result.stderr)
+        self.assertNotIn("no reason given", result.stderr)
+        self.assertEqual(digest(target), before)
+
+    def test_a_file_that_cannot_be_replaced_leaves_every_file_unsigned(self):
+        # A shim makes the rename of the second signed copy into place fail, as a file that is
+        # in use does on Windows.
+        shim_source = self.path("fail_rename.c")
+        with open(shim_source, "w", encoding="ascii") as f:
+            f.write("""#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+static int endsWith(const char* text, const char* end) {
+    size_t a = strlen(text), b = strlen(end);
+    return a >= b && strcmp(text + a - b, end) == 0;
+}
+int rename(const char* from, const char* to) {
+    const char* fail = getenv("FAIL_RENAME_TO");
+    if (fail && endsWith(from, ".signing") && endsWith(to, fail)) {
+        errno = EIO;
+        return -1;
+    }
+    int (*real)(const char*, const char*) =
+        (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+    return real(from, to);
+}
+""")
+        shim = self.path("fail_rename.so")
+        code, text = run(["cc", "-shared", "-fPIC", "-o", shim, shim_source, "-ldl"])
+        self.assertEqual(code, 0, text)
+        root = self.installation()
+        before = tree_state(root)
+        env = {"LD_PRELOAD": shim, "FAIL_RENAME_TO": "launcher_embed.dll",
+               "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        result = self.kit_run("sign", *self.pem(), root, extra_env=env)
+        self.assertEqual(result.code, 1, result)
+        self.assertIn("cannot replace %s" % os.path.join(root, "bin", "launcher_embed.dll"),
+                      result.stderr)
+        self.assertEqual(tree_state(root), before)
+        self.assertFalse(verify(os.path.join(root, "bin", "Acme.exe"), self.pki["ca.pem"]))
+        # The control: without the fault the same tree signs.
+        result = self.kit_run("sign", *self.pem(), root, extra_env={"FAIL_RENAME_TO": "x"})
+        self.assertEqual(result.code, 0, result)
+
     def test_brand_keeps_a_signature_unless_forced(self):
         exe = self.path("Acme.exe")
         shutil.copy(self.tiny_exe, exe)
