@@ -257,6 +257,22 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
 int createInstallation(const KitOptions& o) {
     if (!o.name || !o.jar || !o.out)
         return kitError("create needs --name, --jar and --out");
+    fs::path out = fs::absolute(fs::path(o.out)).lexically_normal();
+    if (!out.has_filename())
+        out = out.parent_path();
+    std::error_code error;
+    fs::path old = out.parent_path() / ("." + out.filename().string() + ".kit-old");
+    // A create that was cut off between moving the old tree aside and putting the new one in
+    // place left the only copy of the installation here: it goes back before anything else.
+    if (!fs::exists(fs::symlink_status(out, error)) && fs::is_directory(old, error)) {
+        fs::rename(old, out, error);
+        if (error)
+            return kitError("%s holds the only copy of --out %s, left by a create that was cut "
+                            "off, and cannot be put back: %s",
+                            old.string().c_str(), o.out, error.message().c_str());
+        kitNote("put back %s from %s, left by a create that was cut off", out.string().c_str(),
+                old.string().c_str());
+    }
     const char* target = o.target ? o.target : platformTargetName;
     if (strcmp(target, "windows") != 0 && strcmp(target, "linux") != 0)
         return kitError("--target must be windows or linux, not \"%s\"", target);
@@ -273,10 +289,6 @@ int createInstallation(const KitOptions& o) {
     if (hasSignOptions(o) && !checkSignInputs(o))
         return 0;
 
-    fs::path out = fs::absolute(fs::path(o.out)).lexically_normal();
-    if (!out.has_filename())
-        out = out.parent_path();
-    std::error_code error;
     bool outExists = fs::exists(out, error);
     if (outExists && !fs::is_directory(out, error))
         return kitError("--out %s exists and is not a directory", o.out);
@@ -298,7 +310,6 @@ int createInstallation(const KitOptions& o) {
     }
     fs::create_directories(parent, error);
     fs::path partial = parent / ("." + out.filename().string() + ".kit-partial");
-    fs::path old = parent / ("." + out.filename().string() + ".kit-old");
     fs::remove_all(partial, error);
     fs::remove_all(old, error);
     auto abandon = [&]() {

@@ -433,6 +433,33 @@ class HostileInputTest(KitTestCase):
     def test_force(self):
         self.check_rows(self.force_rows())
 
+    def test_a_cut_off_create_never_costs_the_installation(self):
+        # A create cut off after it moved the old tree aside leaves the only copy there.
+        made = self.made_tree("made")
+        self.file("made/data/user-notes.txt", "mine")
+        before = snapshot(made)
+        aside = self.path(".made.kit-old")
+        os.rename(made, aside)
+        # Without --force the installation stays as it was, back in its place.
+        result = self.kit_run(*self.create("--out", made))
+        self.assertEqual(result.code, 1, result)
+        self.assertIn("put back %s from %s" % (made, aside), result.stdout)
+        self.assertIn("is not empty (--force replaces it)", result.stderr)
+        self.assertFalse(os.path.exists(aside))
+        self.assertEqual(snapshot(made), before)
+        # A create that fails after the checks leaves it too.
+        os.rename(made, aside)
+        result = self.kit_run(*self.create("--out", made, "--force", "--splash",
+                                           self.file("bad.bmp", b"BM not a bitmap")))
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(snapshot(made), before)
+        # With --force it is replaced as any kit-made tree is.
+        os.rename(made, aside)
+        result = self.kit_run(*self.create("--out", made, "--force"))
+        self.assertEqual(result.code, 0, result)
+        self.assertFalse(os.path.exists(os.path.join(made, "data", "user-notes.txt")))
+        self.assertFalse(os.path.exists(aside))
+
     def test_pe_and_icon(self):
         self.check_rows(self.pe_rows())
 
