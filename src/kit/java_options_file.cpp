@@ -36,6 +36,18 @@ int writeEnvFile(const char* envFile, const char* options, const std::string& de
         std::string line = std::string("set JDK_JAVA_OPTIONS ") + options + "\n";
         bytes.insert(bytes.end(), line.begin(), line.end());
     }
+    // The launcher reads this much of the file and cuts the rest: the line that --java-options
+    // adds at the end would be lost without a word.
+    const size_t readLimit = envFileTextSize - 2;
+    if (options && bytes.size() > readLimit)
+        return kitError("%s with the --java-options line is %lu bytes; the launcher reads only "
+                        "the first %lu, so that line would be lost: shorten the file, or put the "
+                        "options into its own set JDK_JAVA_OPTIONS line",
+                        envFile ? envFile : "the environment file", (unsigned long)bytes.size(),
+                        (unsigned long)readLimit);
+    if (bytes.size() > readLimit)
+        kitWarning("%s is %lu bytes; the launcher reads only the first %lu", envFile,
+                   (unsigned long)bytes.size(), (unsigned long)readLimit);
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(dest).parent_path(), error);
     if (!writeFileBytes(dest, bytes))

@@ -328,6 +328,29 @@ class KitJavaOptionsTest(unittest.TestCase):
                 self.assertIn(message, result.stdout + result.stderr)
                 self.assertFalse(os.path.exists(out))
 
+    def test_java_options_past_what_the_launcher_reads_of_the_file_are_refused(self):
+        # The launcher reads 49,998 bytes of the environment file; the line that --java-options
+        # adds at its end must lie within them.
+        for size, refused in [(49990, True), (49000, False)]:
+            with self.subTest(size=size):
+                env_file = os.path.join(self.root, "long.env")
+                with open(env_file, "w", encoding="ascii") as f:
+                    f.write("# padding\n" + "#" * (size - 11) + "\n")
+                out = os.path.join(self.root, "long%d" % size)
+                result = self.create(out, "--env-file", env_file, "--java-options",
+                                     "-Dprobe.value=kit")
+                if refused:
+                    self.assertEqual(result.code, 1, result)
+                    self.assertIn("the launcher reads only the first 49998, so that line would "
+                                  "be lost", result.stderr)
+                    self.assertFalse(os.path.exists(out))
+                    continue
+                self.assertEqual(result.code, 0, result)
+                run = harness.run(os.path.join(out, "bin", "Probe"),
+                                  extra_env={"USEJREHOMEDIR": JDKS[0]},
+                                  unset=["JDK_JAVA_OPTIONS"])
+                self.assertEqual(probe_lines(run)["probe.value"], "kit", run)
+
 
 if __name__ == "__main__":
     harness.main()
