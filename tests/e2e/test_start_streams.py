@@ -106,6 +106,20 @@ class StartStreamsTest(harness.InstallTestCase):
         self.assertNotIn("main never ran", result.stdout)
         self.assertTrue(result.stdout.endswith("ChildAgent: main returns\n"), result)
 
+    def test_a_child_started_during_creation_keeps_its_output_after_the_launcher_ends(self):
+        # The child writes two seconds after main has returned and the launcher has ended.
+        # Before, its streams were the launcher's pipes, which nobody read any more.
+        agent = launch_apps.jar("fixtures/childagent")
+        shutil.copy(agent, self.install.path("lib", "Demo.jar"))
+        result = self.run_shell("", "late", extra_env={
+            "JAVA_TOOL_OPTIONS": "-javaagent:%s=late:" % agent})
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("ChildAgent premain: late child started\n", result.stdout)
+        self.assertIn("ChildAgent: main returns\n", result.stdout)
+        # run() reads both streams to their end, which the child's cat holds.
+        self.assertIn("ChildAgent child: after the start\n", result.stdout)
+        self.assertIn("ChildAgent child: on stderr\n", result.stderr)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -1,10 +1,11 @@
 // A copy of the console streams on Linux: fd 1 and fd 2 become pipes, and a thread for each
 // passes what arrives on to the real stream and to the sink.
 //
-// A child process started meanwhile inherits the pipe and may outlive the copy: the end does not
-// wait for its write end to go. It waits (for a while at most) until what this process wrote is
-// passed on; the thread then stays on without the sink, passing the child's writes to the
-// console, until the last write end is gone.
+// A child process started meanwhile inherits the pipe and may outlive the copy, and this process
+// too: the end does not wait for its write end to go. It waits (for a while at most) until what
+// this process wrote is passed on; then, while a child still holds the pipe, the thread stops
+// and a cat of its own passes the child's writes to the console for as long as the child
+// writes, whether this process lives on or not.
 #include "platform/platform.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@ struct Copy {
     std::condition_variable drainedChanged;
     void (*sink)(const char*, size_t) = nullptr;
     bool drained = false;
+    bool stopped = false; // the reader left the pipe to a cat
     // The starting thread and the reader: the last to let go closes the descriptors.
     std::atomic<int> holders{1};
 };
@@ -79,7 +82,7 @@ void* passOn(void* parameter) {
     bool ending = false;
     for (;;) {
         pollfd watched[2] = {{copy->pipeRead, POLLIN, 0}, {copy->wake, POLLIN, 0}};
-        int ready = poll(watched, ending ? 1 : 2, -1);
+        int ready = poll(watched, 2, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -97,16 +100,95 @@ void* passOn(void* parameter) {
                     copy->sink(buffer, (size_t)n);
             }
             writeAll(copy->real, buffer, (size_t)n);
-        } else if (!ending && watched[1].revents) {
+        } else if (watched[1].revents && !ending) {
             // The end has put the stream back and the pipe is empty: only a child's writes
             // can follow, and they go to the console alone.
+            uint64_t count;
+            ssize_t ignored = read(copy->wake, &count, sizeof count);
+            (void)ignored;
             ending = true;
             markDrained(copy);
+        } else if (watched[1].revents) {
+            // The end hands the pipe to a cat: stop reading, and say so.
+            std::lock_guard<std::mutex> hold(copy->lock);
+            copy->stopped = true;
+            copy->drainedChanged.notify_all();
+            break;
         }
     }
     markDrained(copy);
     release(copy);
     return nullptr;
+}
+
+void wakeReader(Copy* copy) {
+    uint64_t one = 1;
+    ssize_t woken;
+    do
+        woken = write(copy->wake, &one, sizeof one);
+    while (woken < 0 && errno == EINTR);
+}
+
+// Whether a write end of the pipe is still open outside this process: a child's.
+bool childHoldsPipe(Copy* copy) {
+    pollfd watched = {copy->pipeRead, POLLIN, 0};
+    return poll(&watched, 1, 0) >= 0 && !(watched.revents & (POLLHUP | POLLERR));
+}
+
+// /bin/cat with the pipe as its input and the real stream as its output, and nothing else of
+// ours. posix_spawn suits a process full of threads, as fork does not.
+bool spawnCat(Copy* copy) {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    bool ready = posix_spawn_file_actions_adddup2(&actions, copy->pipeRead, 0) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, copy->real, 1) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, copy->real, 2) == 0 &&
+                 posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+    posix_spawnattr_t attributes;
+    bool attributesReady = posix_spawnattr_init(&attributes) == 0;
+    if (attributesReady) {
+        // The cat starts with default signal handling and nothing blocked, whatever the
+        // JVM's threads set.
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                  POSIX_SPAWN_SETSID);
+    }
+    char name[] = "cat";
+    char* argv[] = {name, nullptr};
+    char* envp[] = {nullptr};
+    pid_t pid = 0;
+    bool spawned = ready && attributesReady &&
+                   posix_spawn(&pid, "/bin/cat", &actions, &attributes, argv, envp) == 0;
+    if (attributesReady)
+        posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
+bool startReader(Copy* copy);
+
+// The child's writes outlive this process only through a process of their own.
+void handToCat(Copy* copy) {
+    if (!childHoldsPipe(copy))
+        return;
+    wakeReader(copy);
+    bool stopped;
+    {
+        std::unique_lock<std::mutex> hold(copy->lock);
+        stopped =
+            copy->drainedChanged.wait_for(hold, drainDeadline, [copy] { return copy->stopped; });
+    }
+    if (!stopped || spawnCat(copy))
+        return;
+    // No cat: a reader passes the child's writes on for as long as this process lives.
+    copy->holders++;
+    if (!startReader(copy))
+        copy->holders--;
 }
 
 // A descriptor above the standard streams: where one of them is closed, a new descriptor takes
@@ -170,16 +252,16 @@ void end(Copy* copy) {
         return;
     // From here the process writes to the console directly.
     dup2(copy->real, copy->fd);
-    uint64_t one = 1;
-    ssize_t woken;
-    do
-        woken = write(copy->wake, &one, sizeof one);
-    while (woken < 0 && errno == EINTR);
+    wakeReader(copy);
+    bool drained;
     {
         std::unique_lock<std::mutex> hold(copy->lock);
-        copy->drainedChanged.wait_for(hold, drainDeadline, [copy] { return copy->drained; });
+        drained =
+            copy->drainedChanged.wait_for(hold, drainDeadline, [copy] { return copy->drained; });
         copy->sink = nullptr;
     }
+    if (drained)
+        handToCat(copy);
     release(copy);
 }
 
