@@ -264,7 +264,8 @@ void platformPostQuit(int code);
 
 // "windows" or "linux": the target this program was built for.
 extern const char* const platformTargetName;
-// Runs argv[0] (a path, or a name looked up on PATH) with the arguments of the null-terminated
+// Runs argv[0] (a path, or a name looked up on PATH alone, never in the current directory or
+// the program's own) with the arguments of the null-terminated
 // argv and waits for it. Its standard output and error, together, go to a malloc'd text in
 // *output when output is not null. Returns the exit code, or -1 when it could not be started.
 int platformRunProcess(const char* const* argv, char** output);

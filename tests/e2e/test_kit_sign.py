@@ -368,6 +368,27 @@ class WindowsSignTest(SigningTestCase):
                       result.stderr)
         self.assertEqual(digest(exe), before)
 
+    def test_tools_in_the_current_directory_are_never_run(self):
+        # A program planted as the signer in the working directory: Windows' own search would
+        # run it before PATH. A test tool that ends at once stands in for it.
+        work = self.path("work")
+        os.makedirs(work)
+        planted = os.path.join(work, "osslsigncode.exe")
+        shutil.copy(harness.tool("env_tool"), planted)
+        cert = self.write("cert.pem", "not read before a signer is found")
+        key = self.write("key.pem", "not read before a signer is found")
+        exe = self.path("Acme.exe")
+        shutil.copy(harness.CONFIG["launcher"], exe)
+        before = digest(exe)
+        result = harness.run(self.tool, ["sign", "--cert", harness.native_path(cert), "--key",
+                                         harness.native_path(key), harness.native_path(exe)],
+                             cwd=work, timeout=600)
+        self.assertEqual(result.code, 1, result)
+        self.assertIn("no signer found: install osslsigncode (or signtool) and put it on PATH",
+                      result.stderr)
+        self.assertEqual(os.listdir(work), ["osslsigncode.exe"])
+        self.assertEqual(digest(exe), before)
+
     @unittest.skipUnless(OSSLSIGNCODE and OPENSSL, "needs osslsigncode and openssl")
     def test_signed_launcher_starts_and_is_not_branded(self):
         pki = make_pki(self.root)

@@ -10,6 +10,41 @@
 
 const char* const platformTargetName = "windows";
 
+namespace {
+bool isProgramFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A bare name is looked up on PATH alone. CreateProcess would try the program's own directory
+// and the current directory first, where anyone who can write there could plant a tool.
+std::string programPath(const char* name) {
+    if (strpbrk(name, "\\/:"))
+        return name;
+    std::string file = name;
+    const char* dot = strrchr(name, '.');
+    if (!dot)
+        file += ".exe";
+    char* path = platformGetEnv("PATH");
+    std::string found;
+    for (const char* entry = path; entry && *entry && found.empty();) {
+        const char* end = strchr(entry, ';');
+        std::string dir(entry, end ? (size_t)(end - entry) : strlen(entry));
+        if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"')
+            dir = dir.substr(1, dir.size() - 2);
+        if (!dir.empty()) {
+            std::string candidate =
+                dir + (dir.back() == '\\' || dir.back() == '/' ? "" : "\\") + file;
+            if (isProgramFile(candidate))
+                found = candidate;
+        }
+        entry = end ? end + 1 : nullptr;
+    }
+    free(path);
+    return found;
+}
+} // namespace
+
 int platformRunProcess(const char* const* argv, char** output) {
     return platformRunProcessWithInput(argv, nullptr, output);
 }
@@ -20,6 +55,9 @@ int platformRunProcessWithInput(const char* const* argv, const char* input, char
     if (!argv || !argv[0])
         return -1;
     if (input && strlen(input) > 4096)
+        return -1;
+    std::string program = programPath(argv[0]);
+    if (program.empty())
         return -1;
     std::string line = quotedCommandLine(argv);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -49,8 +87,8 @@ int platformRunProcessWithInput(const char* const* argv, const char* input, char
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process;
     std::string mutableLine = line;
-    BOOL started = CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process);
+    BOOL started = CreateProcessA(program.c_str(), &mutableLine[0], nullptr, nullptr, TRUE, 0,
+                                  nullptr, nullptr, &startup, &process);
     CloseHandle(writeEnd);
     if (input)
         CloseHandle(inputRead);
