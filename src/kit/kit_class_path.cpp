@@ -1,6 +1,8 @@
 #include "kit/kit_class_path.h"
 
+#include "kit/kit_files.h"
 #include "kit/kit_links.h"
+#include "kit/kit_names.h"
 #include "kit/kit_report.h"
 #include "settings/jar_manifest.h"
 
@@ -69,12 +71,12 @@ std::vector<std::string> classPathOf(const fs::path& jar) {
 }
 
 // The launcher's own places, which a Class-Path entry must not replace.
-bool isOwnPlace(const std::string& destination, const char* name) {
+bool isOwnPlace(const std::string& destination, const char* name, bool ignoreCase) {
     std::string n = name;
     const std::string owned[] = {"lib/" + n + ".jar", "lib/jarhelper.jar", "lib/java",
                                  "lib/java_amd64", "bin"};
     for (const std::string& o : owned)
-        if (destination == o || destination.compare(0, o.size() + 1, o + "/") == 0)
+        if (isPlaceOrBelow(destination, o, ignoreCase))
             return true;
     return false;
 }
@@ -116,7 +118,7 @@ int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layo
                            jarName.c_str(), url.c_str(), source.string().c_str());
                 continue;
             }
-            if (isOwnPlace(destination, o.name)) {
+            if (isOwnPlace(destination, o.name, installationIgnoresCase(o))) {
                 kitWarning("the Class-Path of %s names %s, which would replace the launcher's "
                            "own %s; it is not copied",
                            jarName.c_str(), url.c_str(), destination.c_str());

@@ -1,6 +1,7 @@
 #include "kit/kit_copy_files.h"
 
 #include "kit/kit_files.h"
+#include "kit/kit_names.h"
 #include "kit/kit_report.h"
 
 #include <cctype>
@@ -59,13 +60,14 @@ int parseFilesOption(const char* option, FilesOption* out) {
 }
 
 // The places that the launcher and the kit fill themselves.
-int checkDestination(const char* option, const std::string& dest, const char* appName) {
+int checkDestination(const char* option, const std::string& dest, const char* appName,
+                     bool ignoreCase) {
     std::string name = appName ? appName : "";
     const std::string owned[] = {
         "bin/" + name, "bin/" + name + ".exe", "lib/" + name + ".jar", "lib/jarhelper.jar",
         "lib/java",    "lib/java_amd64"};
     for (const std::string& o : owned)
-        if (dest == o || dest.compare(0, o.size() + 1, o + "/") == 0)
+        if (isPlaceOrBelow(dest, o, ignoreCase))
             return kitError("--files %s: the destination %s is the launcher's own (%s)", option,
                             dest.c_str(), o.c_str());
     return 1;
@@ -159,7 +161,7 @@ int checkFilesOptions(const KitOptions& o) {
     for (int i = 0; i < o.fileCount; i++) {
         FilesOption f;
         if (!parseFilesOption(o.files[i], &f) ||
-            !checkDestination(o.files[i], f.destination, o.name))
+            !checkDestination(o.files[i], f.destination, o.name, installationIgnoresCase(o)))
             return 0;
         std::error_code error;
         fs::file_status status = fs::status(f.source, error);

@@ -1,6 +1,9 @@
 #include "kit/kit_files.h"
 
+#include "platform/platform.h"
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 int readFileBytes(const std::string& path, std::vector<uint8_t>* bytes, size_t maxSize) {
@@ -41,7 +44,29 @@ bool isFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+namespace {
+std::string foldedText(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return text;
+}
+} // namespace
+
+bool hostPathsIgnoreCase() {
+    return strcmp(platformTargetName, "windows") == 0;
+}
+
 bool isPathWithin(const std::filesystem::path& path, const std::filesystem::path& directory) {
-    std::filesystem::path relative = path.lexically_relative(directory);
+    std::filesystem::path relative =
+        hostPathsIgnoreCase() ? std::filesystem::path(foldedText(path.generic_u8string()))
+                                    .lexically_relative(foldedText(directory.generic_u8string()))
+                              : path.lexically_relative(directory);
     return !relative.empty() && *relative.begin() != "..";
+}
+
+bool isPlaceOrBelow(const std::string& relative, const std::string& place, bool ignoreCase) {
+    std::string a = ignoreCase ? foldedText(relative) : relative;
+    std::string b = ignoreCase ? foldedText(place) : place;
+    return a == b || a.compare(0, b.size() + 1, b + "/") == 0;
 }

@@ -12,5 +12,11 @@ int readFileBytes(const std::string& path, std::vector<uint8_t>* bytes,
 int writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool isDirectory(const std::string& path);
 bool isFile(const std::string& path);
-// Whether path is directory or lies below it, as the two read (links are not resolved here).
+// Whether file names on this host ignore case (Windows): comparisons of its paths do too.
+bool hostPathsIgnoreCase();
+// Whether path is directory or lies below it, as the two read (links are not resolved here);
+// without regard to case (ASCII letters) where the host's file names ignore it.
 bool isPathWithin(const std::filesystem::path& path, const std::filesystem::path& directory);
+// Whether the relative, '/'-separated path is place or lies below it; ignoreCase for an
+// installation whose file names ignore case (one for Windows, or made on Windows).
+bool isPlaceOrBelow(const std::string& relative, const std::string& place, bool ignoreCase);

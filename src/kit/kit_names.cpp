@@ -1,6 +1,8 @@
 #include "kit/kit_names.h"
 
+#include "kit/kit_files.h"
 #include "kit/kit_report.h"
+#include "platform/platform.h"
 
 #include <cstring>
 
@@ -52,4 +54,9 @@ int checkInstallationName(const char* name, bool windowsTarget) {
                         "NUL, COM1-9, LPT1-9)",
                         name);
     return 1;
+}
+
+bool installationIgnoresCase(const KitOptions& o) {
+    const char* target = o.target ? o.target : platformTargetName;
+    return strcmp(target, "windows") == 0 || hostPathsIgnoreCase();
 }

@@ -460,6 +460,25 @@ class HostileInputTest(KitTestCase):
         self.assertFalse(os.path.exists(os.path.join(made, "data", "user-notes.txt")))
         self.assertFalse(os.path.exists(aside))
 
+    def test_an_installation_for_windows_owns_its_places_in_any_case(self):
+        # Windows' file names ignore case: LIB/ACME.JAR there is the launcher's lib/Acme.jar.
+        for dest, target_windows in [("LIB/ACME.JAR", True), ("lib/acme.jar", True),
+                                     ("LIB/ACME.JAR", False)]:
+            with self.subTest(dest=dest, windows=target_windows):
+                out = self.path("case-out")
+                args = (self.windows_create("Acme")[:-1] + [out] if target_windows
+                        else self.create("--out", out))
+                result = self.kit_run(*args, "--files", "%s=%s" % (PLAIN_JAR, dest))
+                if target_windows:
+                    self.assertEqual(result.code, 1, result)
+                    self.assertIn("is the launcher's own (lib/Acme.jar)", result.stderr)
+                    self.assertFalse(os.path.exists(out))
+                else:
+                    # The control: on Linux it is another file.
+                    self.assertEqual(result.code, 0, result)
+                    self.assertTrue(os.path.isfile(os.path.join(out, "LIB", "ACME.JAR")))
+                shutil.rmtree(out, ignore_errors=True)
+
     def test_pe_and_icon(self):
         self.check_rows(self.pe_rows())
 
@@ -472,6 +491,46 @@ class HostileInputTest(KitTestCase):
             self.check_rows([(name, row)])
             self.file("outside/shadow", "root:secret\n")
             self.file("home/.ssh/id_rsa", "PRIVATE KEY\n")
+
+
+@unittest.skipUnless(harness.WINDOWS, "the Windows kit under Wine, whose file names ignore case")
+class WindowsHostCaseTest(KitTestCase):
+    def test_paths_that_differ_in_case_alone_are_the_same_place(self):
+        made = self.path("made")
+        result = self.kit_run("create", "--name", "Acme", "--jar", PLAIN_JAR, "--out", made)
+        self.assertEqual(result.code, 0, result)
+        jar = os.path.join(made, "lib", "Acme.jar")
+        other = self.path("other")
+        result = self.kit_run("create", "--name", "Acme", "--jar", PLAIN_JAR, "--out", other)
+        self.assertEqual(result.code, 0, result)
+
+        def upper(path):
+            return harness.native_path(path).upper()
+        # name, arguments, expected refusal
+        rows = [
+            ("--out names the tree that holds the jar, in capitals",
+             ["--jar", harness.native_path(jar), "--out", upper(made)],
+             "is or holds %s, an input of this command" % harness.native_path(jar)),
+            ("--jar names a jar of the tree, in capitals",
+             ["--jar", upper(jar), "--out", harness.native_path(made)], "an input of this command"),
+            ("a --files destination that is the launcher's own, in other letters",
+             ["--jar", harness.native_path(PLAIN_JAR), "--out", harness.native_path(other),
+              "--files", "%s=LIB/ACME.JAR" % harness.native_path(PLAIN_JAR)],
+             "is the launcher's own"),
+        ]
+        for name, args, expected in rows:
+            with self.subTest(name):
+                before = snapshot(self.root)
+                result = harness.run(self.tool, ["create", "--name", "Acme", "--force"] + args,
+                                     timeout=600)
+                self.assertEqual(result.code, 1, result)
+                self.assertIn(expected, result.stderr)
+                self.assertEqual(snapshot(self.root), before, "the refusal changed a file")
+        # The control: the same tree is replaced from a jar outside it.
+        result = harness.run(self.tool, ["create", "--name", "Acme", "--force", "--jar",
+                                         harness.native_path(PLAIN_JAR), "--out", upper(made)],
+                             timeout=600)
+        self.assertEqual(result.code, 0, result)
 
 
 if __name__ == "__main__":
