@@ -1,5 +1,6 @@
 #include "kit/kit_main_class.h"
 
+#include "kit/kit_bytes.h"
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
 #include "settings/jar_manifest.h"
@@ -8,28 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 uint32_t crc32Of(const std::string& data) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; k++)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put16(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back((uint8_t)v);
-    out->push_back((uint8_t)(v >> 8));
-}
-
-void put32(std::vector<uint8_t>* out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
+    return (uint32_t)crc32(crc32(0L, Z_NULL, 0), (const Bytef*)data.data(), (uInt)data.size());
 }
 
 // A zip of one stored entry, as a jar tool reads it.
@@ -38,47 +24,47 @@ std::vector<uint8_t> storedZip(const std::string& name, const std::string& data)
     uint32_t crc = crc32Of(data);
     uint32_t size = (uint32_t)data.size();
     const uint32_t dosDate = (46u << 9) | (1u << 5) | 1u; // 2026-01-01, a fixed stamp
-    put32(&out, 0x04034b50);
-    put16(&out, 10);
-    put16(&out, 0x0800); // names in UTF-8
-    put16(&out, 0);      // stored
-    put16(&out, 0);
-    put16(&out, dosDate);
-    put32(&out, crc);
-    put32(&out, size);
-    put32(&out, size);
-    put16(&out, (uint32_t)name.size());
-    put16(&out, 0);
+    add32(out, 0x04034b50);
+    add16(out, 10);
+    add16(out, 0x0800); // names in UTF-8
+    add16(out, 0);      // stored
+    add16(out, 0);
+    add16(out, dosDate);
+    add32(out, crc);
+    add32(out, size);
+    add32(out, size);
+    add16(out, (uint16_t)name.size());
+    add16(out, 0);
     out.insert(out.end(), name.begin(), name.end());
     out.insert(out.end(), data.begin(), data.end());
     uint32_t directory = (uint32_t)out.size();
-    put32(&out, 0x02014b50);
-    put16(&out, 20);
-    put16(&out, 10);
-    put16(&out, 0x0800);
-    put16(&out, 0);
-    put16(&out, 0);
-    put16(&out, dosDate);
-    put32(&out, crc);
-    put32(&out, size);
-    put32(&out, size);
-    put16(&out, (uint32_t)name.size());
-    put16(&out, 0);
-    put16(&out, 0);
-    put16(&out, 0);
-    put16(&out, 0);
-    put32(&out, 0);
-    put32(&out, 0);
+    add32(out, 0x02014b50);
+    add16(out, 20);
+    add16(out, 10);
+    add16(out, 0x0800);
+    add16(out, 0);
+    add16(out, 0);
+    add16(out, dosDate);
+    add32(out, crc);
+    add32(out, size);
+    add32(out, size);
+    add16(out, (uint16_t)name.size());
+    add16(out, 0);
+    add16(out, 0);
+    add16(out, 0);
+    add16(out, 0);
+    add32(out, 0);
+    add32(out, 0);
     out.insert(out.end(), name.begin(), name.end());
     uint32_t directorySize = (uint32_t)out.size() - directory;
-    put32(&out, 0x06054b50);
-    put16(&out, 0);
-    put16(&out, 0);
-    put16(&out, 1);
-    put16(&out, 1);
-    put32(&out, directorySize);
-    put32(&out, directory);
-    put16(&out, 0);
+    add32(out, 0x06054b50);
+    add16(out, 0);
+    add16(out, 0);
+    add16(out, 1);
+    add16(out, 1);
+    add32(out, directorySize);
+    add32(out, directory);
+    add16(out, 0);
     return out;
 }
 

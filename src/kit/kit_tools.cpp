@@ -13,13 +13,13 @@ std::string jdkTool(const char* home, const char* target, const char* name) {
     return std::string(home) + "/bin/" + name + (strcmp(target, "windows") == 0 ? ".exe" : "");
 }
 
-int runTool(const std::vector<std::string>& args, std::string* output) {
+int runTool(const std::vector<std::string>& args, std::string* output, const char* input) {
     std::vector<const char*> argv;
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     char* text = nullptr;
-    int code = platformRunProcess(argv.data(), &text);
+    int code = platformRunProcessWithInput(argv.data(), input, &text);
     *output = text ? text : "";
     free(text);
     return code;

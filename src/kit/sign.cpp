@@ -5,6 +5,7 @@
 
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
+#include "kit/kit_tools.h"
 #include "kit/pe_resources.h"
 #include "platform/platform.h"
 
@@ -22,26 +23,13 @@ const size_t maxPassword = 4096;
 
 enum Signer { noSigner, osslsigncode, signtool };
 
-int runTool(const std::vector<std::string>& args, const char* input, std::string* output) {
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    char* text = nullptr;
-    int code = platformRunProcessWithInput(argv.data(), input, &text);
-    *output = text ? text : "";
-    free(text);
-    return code;
-}
-
 // osslsigncode serves every form; signtool, on Windows only, the PKCS#12 file without a
 // password, since it takes a password only on its command line.
 Signer findSigner() {
     std::string ignored;
-    if (runTool({"osslsigncode", "--version"}, nullptr, &ignored) >= 0)
+    if (runTool({"osslsigncode", "--version"}, &ignored) >= 0)
         return osslsigncode;
-    if (strcmp(platformTargetName, "windows") == 0 &&
-        runTool({"signtool", "/?"}, nullptr, &ignored) >= 0)
+    if (strcmp(platformTargetName, "windows") == 0 && runTool({"signtool", "/?"}, &ignored) >= 0)
         return signtool;
     return noSigner;
 }
@@ -103,7 +91,7 @@ int signOne(Signer signer, const KitOptions& o, const std::string& file,
                             error.message().c_str());
     }
     std::string output;
-    int code = runTool(signerCommand(signer, o, file, signedCopy), password(o), &output);
+    int code = runTool(signerCommand(signer, o, file, signedCopy), &output, password(o));
     if (code != 0 || !isFile(signedCopy))
         return kitError("signing %s failed: %s", file.c_str(), firstLine(output, code).c_str());
     std::vector<uint8_t> bytes;
@@ -170,9 +158,10 @@ int checkSignInputs(const KitOptions& o) {
     if (o.passwordEnv && !getenv(o.passwordEnv))
         return kitError("--password-env names %s, but that variable is not set", o.passwordEnv);
     if (o.passwordEnv && strlen(getenv(o.passwordEnv)) > maxPassword)
-        return kitError("the password in %s is %zu bytes long; the kit hands the signer at most "
-                        "%zu",
-                        o.passwordEnv, strlen(getenv(o.passwordEnv)), maxPassword);
+        return kitError("the password in %s is %lu bytes long; the kit hands the signer at most "
+                        "%lu",
+                        o.passwordEnv, (unsigned long)strlen(getenv(o.passwordEnv)),
+                        (unsigned long)maxPassword);
     if (o.timestamp && strncmp(o.timestamp, "http://", 7) != 0 &&
         strncmp(o.timestamp, "https://", 8) != 0)
         return kitError("--timestamp must be an http:// or https:// address, not \"%s\"",
