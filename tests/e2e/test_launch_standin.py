@@ -61,6 +61,19 @@ class StandinLaunchTest(harness.InstallTestCase):
         self.assertIn("-Xrs", options)  # no splash
         self.assertTrue(any(o.startswith("-Djava.class.path=") for o in options), options)
 
+    def test_the_installations_library_path_comes_after_a_users_own(self):
+        # The JVM takes the last of two equal -D options: on Windows the installation's list
+        # wins, as the user guide says.
+        for settings, args in [({}, ["-Djava.library.path=C:\\mine"]),
+                               ({"JDK_JAVA_OPTIONS": "-Djava.library.path=C:\\mine"}, [])]:
+            with self.subTest(settings=settings, args=args):
+                result = self.run_launcher(*args, settings=settings)
+                self.assertEqual(result.code, 0, result)
+                paths = [o for o in self.options() if o.startswith("-Djava.library.path=")]
+                self.assertEqual(len(paths), 2, paths)
+                self.assertEqual(paths[0], "-Djava.library.path=C:\\mine")
+                self.assertNotIn("mine", paths[1])
+
     def test_jdk_java_options_come_before_the_command_lines_jvm_options(self):
         parent = tempfile.mkdtemp(prefix="launcher-e2e-")
         self.addCleanup(shutil.rmtree, parent, ignore_errors=True)
