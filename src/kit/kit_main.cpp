@@ -89,12 +89,20 @@ bool allowedFor(const char* option, const char* command) {
     return false;
 }
 
+// 1 when the options are sound, 0 when not (reported), helpRequested for --help or -h.
+const int helpRequested = 2;
+
 int parseOptions(int argc, char** argv, KitOptions* o) {
     memset(o, 0, sizeof *o);
+    // Lives as long as the options that point into it.
+    static std::vector<const char*> files;
+    files.clear();
     bool create = strcmp(argv[1], "create") == 0;
     bool sign = strcmp(argv[1], "sign") == 0;
     for (int i = 2; i < argc; i++) {
         const char* arg = argv[i];
+        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
+            return helpRequested;
         if (create && strcmp(arg, "--windowed") == 0) {
             o->windowed = 1;
             continue;
@@ -116,9 +124,9 @@ int parseOptions(int argc, char** argv, KitOptions* o) {
         if (create && (strcmp(arg, "--files") == 0 || strncmp(arg, "--files=", 8) == 0)) {
             if (arg[7] == '\0' && i + 1 >= argc)
                 return kitError("--files needs a value");
-            if (o->fileCount == maxFileOptions)
-                return kitError("--files is given more than %d times", maxFileOptions);
-            o->files[o->fileCount++] = arg[7] == '=' ? arg + 8 : argv[++i];
+            files.push_back(arg[7] == '=' ? arg + 8 : argv[++i]);
+            o->files = files.data();
+            o->fileCount = (int)files.size();
             continue;
         }
         if (create && strcmp(arg, "--single-instance") == 0) {
@@ -159,7 +167,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     KitOptions options;
-    if (!parseOptions(argc, argv, &options))
+    int parsed = parseOptions(argc, argv, &options);
+    if (parsed == helpRequested) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    if (!parsed)
         return 2;
     if (create) {
         kitSetQuiet(options.quiet);

@@ -1,9 +1,6 @@
 // The kit tool's command line: one record for every command; absent options are null.
 #pragma once
 
-// How many --files a create takes.
-const int maxFileOptions = 64;
-
 struct KitOptions {
     const char* name;
     const char* jar;
@@ -32,8 +29,8 @@ struct KitOptions {
     const char* signPath;
     const char* addModules;
     const char* mainClass;
-    // Each "SRC[=DEST]" of --files, in the order given.
-    const char* files[maxFileOptions];
+    // Each "SRC[=DEST]" of --files, in the order given (as many as the command line holds).
+    const char* const* files;
     int fileCount;
     const char* javaOptions;
     int windowed;

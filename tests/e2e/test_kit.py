@@ -162,6 +162,30 @@ class KitTestCase(unittest.TestCase):
             self.assertEqual(leftovers, [], "left a temporary tree behind")
 
 
+class CommandLineTest(KitTestCase):
+    def test_help_after_a_command_prints_the_usage(self):
+        for args in (["create", "--help"], ["create", "-h"], ["sign", "--help"],
+                     ["brand", "-h"], ["--help"]):
+            with self.subTest(args=args):
+                result = self.kit_run(*args)
+                self.assertEqual(result.code, 0, result)
+                self.assertTrue(result.stdout.startswith("usage:"), result)
+                self.assertEqual(result.stderr, "")
+
+    def test_any_number_of_files_options(self):
+        # An application needed about 68; the count is bounded by the command line alone.
+        args = []
+        for i in range(70):
+            args += ["--files", "%s=data/f%02d.txt" % (self.write("f%02d.txt" % i, str(i)), i)]
+        out = self.path("many")
+        result = self.kit_run("create", "--name", "Acme", "--jar",
+                              os.path.join(JAVA, "fixtures", "plain.jar"), "--out", out, *args)
+        self.assertEqual(result.code, 0, result)
+        for i in (0, 63, 64, 69):
+            with open(os.path.join(out, "data", "f%02d.txt" % i), encoding="ascii") as f:
+                self.assertEqual(f.read(), str(i))
+
+
 class RefusalTest(KitTestCase):
     """Every refusal of create and brand: the message, exit code 1 (2 for usage), no tree."""
 
