@@ -18,6 +18,12 @@ const char topic[] = "singleInstance";
 // Each failed conversation means that an instance ended meanwhile, so every attempt makes
 // progress; the bound only keeps a pathological machine from looping.
 const int maxAttempts = 16;
+// A later launch gives its instance this long to connect, answer and take the command line;
+// an instance gives a sender this long for its whole message, and itself as long for the
+// reply. A squatter or a hung instance therefore holds a launch a few seconds at most.
+const uint32_t senderBoundMs = 10000;
+const uint32_t messageBoundMs = 5000;
+const uint32_t replyBoundMs = 5000;
 
 PlatformInstanceEndpoint* endpoint = nullptr;
 
@@ -40,26 +46,40 @@ void trace(const char* label, const char* text) {
         logString(label, text);
 }
 
+// Whenever logging is on: a launch that gave up on its instance says so to a plain "-doLog".
+void tell(const char* label, const char* text) {
+    if (isLoggingOn())
+        logString(label, text);
+}
+
 void decline(const char* why) {
     trace("-singleInstance ignored", why);
     platformStopInstanceEndpoint(endpoint);
 }
 
-enum Conversation { delivered, refused, lost };
+enum Conversation { delivered, refused, lost, stalled };
+
+// A transfer's result as the conversation's: the peer ended (lost) or the deadline passed.
+Conversation failed(int result) {
+    return result < 0 ? stalled : lost;
+}
 
 Conversation converse(PlatformInstanceConnection* connection, const unsigned char* message,
                       size_t size) {
     unsigned char hello[instanceHelloSize];
     // An instance that stops before it is ready closes without a hello.
-    if (!platformReceiveInstanceBytes(connection, hello, sizeof hello))
-        return lost;
+    int result = platformReceiveInstanceBytes(connection, hello, sizeof hello);
+    if (result != 1)
+        return failed(result);
     if (!checkInstanceHello(hello))
         return refused;
-    if (!platformSendInstanceBytes(connection, message, size))
-        return lost;
+    result = platformSendInstanceBytes(connection, message, size);
+    if (result != 1)
+        return failed(result);
     char reply = 0;
-    if (!platformReceiveInstanceBytes(connection, &reply, 1))
-        return lost;
+    result = platformReceiveInstanceBytes(connection, &reply, 1);
+    if (result != 1)
+        return failed(result);
     return reply == instanceReplyTaken ? delivered : refused;
 }
 
@@ -73,15 +93,18 @@ unsigned char* buildMessage(size_t* size) {
     return message;
 }
 
-// One connection: hello, the message, processCmdLine, the reply.
+// One connection: hello, the message, processCmdLine, the reply. The hello and the whole
+// message come within the connection's first deadline.
 void serveConnection(PlatformInstanceConnection* connection) {
     unsigned char hello[instanceHelloSize];
     encodeInstanceHello(hello);
-    if (!platformSendInstanceBytes(connection, hello, sizeof hello))
+    if (platformSendInstanceBytes(connection, hello, sizeof hello) != 1)
         return;
     unsigned char header[instanceHeaderSize];
-    if (!platformReceiveInstanceBytes(connection, header, sizeof header)) {
-        trace("Refused a connection", "no command line came");
+    int result = platformReceiveInstanceBytes(connection, header, sizeof header);
+    if (result != 1) {
+        trace("Refused a connection",
+              result < 0 ? "no command line came in time" : "no command line came");
         return;
     }
     const char* why = "";
@@ -89,8 +112,8 @@ void serveConnection(PlatformInstanceConnection* connection) {
     unsigned char* body = size ? (unsigned char*)malloc(size) : nullptr;
     if (size && !body)
         why = "no memory for the message";
-    if (body && !platformReceiveInstanceBytes(connection, body, size))
-        why = "the message ended early";
+    if (body && (result = platformReceiveInstanceBytes(connection, body, size)) != 1)
+        why = result < 0 ? "the message did not come in time" : "the message ended early";
     int count = 0;
     char** elements = body && !*why ? decodeInstanceBody(body, size, &count, &why) : nullptr;
     free(body);
@@ -103,6 +126,7 @@ void serveConnection(PlatformInstanceConnection* connection) {
     trace("Command line from", elements[0]);
     invokeJvmProcessCmdLine(&state.listener, count, elements);
     freeInstanceElements(count, elements);
+    platformSetInstanceDeadline(connection, replyBoundMs);
     const char reply = instanceReplyTaken;
     platformSendInstanceBytes(connection, &reply, 1);
 }
@@ -111,7 +135,8 @@ uint32_t listenerThread(void*) {
     for (;;) {
         PlatformInstanceConnection* connection = nullptr;
         const char* why = "";
-        int accepted = platformAcceptInstanceConnection(endpoint, &connection, &why);
+        int accepted =
+            platformAcceptInstanceConnection(endpoint, messageBoundMs, &connection, &why);
         if (accepted < 0)
             return 0;
         if (accepted == 0) {
@@ -205,9 +230,9 @@ int handOverToRunningInstance() {
         PlatformInstanceConnection* connection = nullptr;
         const char* why = "";
         PlatformInstanceRole role =
-            platformOpenInstanceEndpoint(name, &connection, &endpoint, &why);
+            platformOpenInstanceEndpoint(name, senderBoundMs, &connection, &endpoint, &why);
         if (role == platformInstanceUnavailable) {
-            trace("-singleInstance ignored", why);
+            tell("-singleInstance ignored", why);
             break;
         }
         if (role == platformInstanceOwner) {
@@ -221,6 +246,10 @@ int handOverToRunningInstance() {
             handedOver = 1;
         } else if (outcome == refused) {
             trace("The running instance refused the command line", "starting on its own");
+            break;
+        } else if (outcome == stalled) {
+            tell("-singleInstance ignored",
+                 "the running instance did not answer within 10 seconds: starting on its own");
             break;
         } else {
             trace("The instance ended before it took the command line", "trying again");

@@ -326,26 +326,30 @@ enum PlatformInstanceRole {
 };
 // Connects to the endpoint of that name (letters, digits, '-', '_', '.'), or, when nothing
 // answers there (never made, or left by a process that ended), claims it. Of the processes
-// that try at once, exactly one becomes the owner. Connections made before the owner accepts
-// them wait.
-PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
+// that try at once, exactly one becomes the owner. Waiting to connect or to claim ends after
+// waitMilliseconds (unavailable, *why says so), and the connection's deadline is then.
+// Windows: the pipe is opened for identification only, and its server must run as this user.
+PlatformInstanceRole platformOpenInstanceEndpoint(const char* name, uint32_t waitMilliseconds,
                                                   PlatformInstanceConnection** connection,
                                                   PlatformInstanceEndpoint** endpoint,
                                                   const char** why);
 // The endpoint's full path or pipe name, for the log.
 const char* platformInstanceEndpointName(PlatformInstanceEndpoint* endpoint);
-// Waits for the next connection: 1 with *connection set; 0 when one was refused (another
-// user's, *why says so) and the endpoint goes on; -1 when the endpoint is stopped or broken.
-// Reads on an accepted connection give up after a few seconds of silence.
-int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
+// Waits for the next connection: 1 with *connection set, whose deadline is milliseconds from
+// now; 0 when one was refused (another user's, *why says so) and the endpoint goes on; -1 when
+// the endpoint is stopped or broken.
+int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint, uint32_t milliseconds,
                                      PlatformInstanceConnection** connection, const char** why);
 // Stops listening: the name goes (when it is still this endpoint's), connections not yet
 // accepted are dropped, and a waiting accept returns -1. Safe from any thread.
 void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint);
-// 1 when all the bytes went out.
+// Moves the connection's deadline to milliseconds from now. Every send and receive ends by the
+// deadline, so a peer that is silent or sends a byte now and then holds a connection no longer.
+void platformSetInstanceDeadline(PlatformInstanceConnection* connection, uint32_t milliseconds);
+// 1 when all the bytes went out; 0 when the peer ended or failed; -1 at the deadline.
 int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void* bytes,
                               size_t size);
-// 1 when exactly size bytes came; 0 at the end, on an error or after the time-out.
+// 1 when exactly size bytes came; 0 at the end or on an error; -1 at the deadline.
 int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes, size_t size);
 void platformCloseInstanceConnection(PlatformInstanceConnection* connection);
 // GetCurrentDirectoryA: a malloc'd path, or null.
