@@ -33,6 +33,8 @@ struct InstanceState {
     std::atomic<int> stagesReached;
     int hasContract;
     std::atomic<int> serving;
+    // Set once the VM is gone or going: command lines are refused from then on.
+    std::atomic<int> ending;
     // The record the listener hands command lines with: the application's class and object as
     // references of its own, so that the stages can end and the VM can wait for the
     // application's threads as without the option.
@@ -57,7 +59,7 @@ void decline(const char* why) {
     platformStopInstanceEndpoint(endpoint);
 }
 
-enum Conversation { delivered, refused, lost, stalled };
+enum Conversation { delivered, refused, lost, stalled, closing };
 
 // A transfer's result as the conversation's: the peer ended (lost) or the deadline passed.
 Conversation failed(int result) {
@@ -80,6 +82,8 @@ Conversation converse(PlatformInstanceConnection* connection, const unsigned cha
     result = platformReceiveInstanceBytes(connection, &reply, 1);
     if (result != 1)
         return failed(result);
+    if (reply == instanceReplyEnding)
+        return closing;
     return reply == instanceReplyTaken ? delivered : refused;
 }
 
@@ -124,10 +128,21 @@ void serveConnection(PlatformInstanceConnection* connection) {
         return;
     }
     trace("Command line from", elements[0]);
-    invokeJvmProcessCmdLine(&state.listener, count, elements);
+    // Acknowledged only once processCmdLine has returned; an instance that is ending takes
+    // nothing and lets its name go first, so that the sender becomes the instance.
+    result = state.ending ? -1 : deliverJvmProcessCmdLine(&state.listener, count, elements);
     freeInstanceElements(count, elements);
+    if (result < 0) {
+        state.ending = 1;
+        trace("Refused a command line", "the instance is ending");
+        platformStopInstanceEndpoint(endpoint);
+    } else if (result == 0) {
+        trace("Refused a command line", "processCmdLine could not be called");
+    }
     platformSetInstanceDeadline(connection, replyBoundMs);
-    const char reply = instanceReplyTaken;
+    const char reply = result > 0   ? instanceReplyTaken
+                       : result < 0 ? instanceReplyEnding
+                                    : instanceReplyRefused;
     platformSendInstanceBytes(connection, &reply, 1);
 }
 
@@ -251,6 +266,10 @@ int handOverToRunningInstance() {
             tell("-singleInstance ignored",
                  "the running instance did not answer within 10 seconds: starting on its own");
             break;
+        } else if (outcome == closing) {
+            trace("The running instance is ending", "trying again");
+            // It lets its name go right after its reply.
+            platformSleep(20);
         } else {
             trace("The instance ended before it took the command line", "trying again");
         }
@@ -278,6 +297,7 @@ int runAsInstance(JvmParams* params) {
         trace("Waiting for the application's threads", "then the JVM is destroyed");
         jvm->DestroyJavaVM();
     }
+    state.ending = 1;
     platformStopInstanceEndpoint(endpoint);
     return 0;
 }

@@ -284,6 +284,34 @@ class LinuxSingleInstanceTest(Setup):
                     self.assertEqual(self.release()[-1].code, 0)
                     self.assertEqual(self.entries("main"), [["sent False"]])
 
+    def touch(self, name):
+        open(os.path.join(self.state, name), "w").close()
+
+    def test_ending_instance_refuses_and_the_sender_becomes_the_instance(self):
+        """A command line that comes while the instance shuts down (its shutdown hooks run) is
+        not acknowledged: the launch becomes the next instance, so nothing is lost; the old
+        instance, once gone, leaves the new one's endpoint alone."""
+        home = RUNTIMES[0]
+        self.make("singleapp")
+        first = self.start(home, "first")
+        self.assertTrue(self.wait_entries("create", 1), self.record())
+        self.assertEqual(self.run_launch(home, "handed").code, 0)  # the control
+        self.touch("slow-exit")
+        self.touch("release-first")
+        self.assertTrue(self.wait_entries("hook", 1), self.record())
+        self.start(home, "late")
+        self.assertTrue(self.wait_entries("create", 2), self.record())
+        self.touch("hook-release")
+        first.wait(timeout=120)
+        os.unlink(os.path.join(self.state, "slow-exit"))
+        after = self.run_launch(home, "after")
+        self.assertIn("Command line handed to the running instance", after.stdout, after)
+        results = self.release()
+        self.assertEqual([r.code for r in results], [0, 0], results)
+        self.assertEqual(self.entries("main"), [["first"], ["late"]])
+        self.assertEqual([e[1:] for e in self.entries("line")], [["handed"], ["after"]])
+        self.assertIn("Refused a command line: the instance is ending", results[0].stdout)
+
     def test_hung_instance_does_not_hold_a_launch(self):
         """A process at the endpoint that never accepts, accepts and says nothing, or takes the
         message and never replies: the launch gives up within its bound and runs on its own."""
