@@ -340,8 +340,10 @@ const char* platformInstanceEndpointName(PlatformInstanceEndpoint* endpoint);
 // the endpoint is stopped or broken.
 int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint, uint32_t milliseconds,
                                      PlatformInstanceConnection** connection, const char** why);
-// Stops listening: the name goes (when it is still this endpoint's), connections not yet
-// accepted are dropped, and a waiting accept returns -1. Safe from any thread.
+// Stops listening: the name goes (when it is still this endpoint's: Linux compares the
+// socket's device and inode), connections not yet accepted are dropped, and a waiting accept
+// returns -1. Only the first call does anything, so a later owner's name never goes. Safe from
+// any thread.
 void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint);
 // Moves the connection's deadline to milliseconds from now. Every send and receive ends by the
 // deadline, so a peer that is silent or sends a byte now and then holds a connection no longer.

@@ -312,6 +312,32 @@ class LinuxSingleInstanceTest(Setup):
         self.assertEqual([e[1:] for e in self.entries("line")], [["handed"], ["after"]])
         self.assertIn("Refused a command line: the instance is ending", results[0].stdout)
 
+    def test_declined_instance_stops_its_endpoint_once(self):
+        """An instance that declined (no application object) stops its endpoint then, and not
+        again when it ends: by then the name may be a newer owner's, whose socket may even have
+        the inode that ours had. The test makes that case: it keeps our socket under another
+        name and puts it back once the instance has let the name go."""
+        home = RUNTIMES[0]
+        self.make("singleapp")
+        self.touch("no-create")
+        declined = self.start(home, "declined")
+        self.assertTrue(harness.wait_for(lambda: self.socket_path() is not None, seconds=60))
+        path = self.socket_path()
+        kept = os.path.join(self.runtime_dir, "kept")
+        os.link(path, kept)
+        self.touch("create-go")
+        self.assertTrue(harness.wait_for(lambda: self.socket_path() is None, seconds=60))
+        os.rename(kept, path)
+        self.touch("release-declined")
+        declined.wait(timeout=120)
+        self.assertTrue(os.path.exists(path))
+        # The control: the declined instance said why it let the name go.
+        results = self.release()
+        self.assertEqual([r.code for r in results], [0], results)
+        self.assertIn("-singleInstance ignored: the application object takes no command lines",
+                      results[0].stdout)
+        self.assertEqual(self.entries("main"), [["declined"]])
+
     def test_hung_instance_does_not_hold_a_launch(self):
         """A process at the endpoint that never accepts, accepts and says nothing, or takes the
         message and never replies: the launch gives up within its bound and runs on its own."""

@@ -19,6 +19,7 @@
 
 struct PlatformInstanceEndpoint {
     std::atomic<int> fd;
+    std::atomic<int> stopped;
     std::string path;
     std::string lockPath;
     dev_t device;
@@ -196,7 +197,8 @@ PlatformInstanceRole platformOpenInstanceEndpoint(const char* name, uint32_t wai
             struct stat st;
             if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                 listen(s, 16) == 0 && lstat(path.c_str(), &st) == 0) {
-                *endpoint = new PlatformInstanceEndpoint{{s}, path, lockPath, st.st_dev, st.st_ino};
+                *endpoint =
+                    new PlatformInstanceEndpoint{{s}, {0}, path, lockPath, st.st_dev, st.st_ino};
             } else {
                 if (s >= 0)
                     close(s);
@@ -241,7 +243,9 @@ int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint, uint32_
 }
 
 void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint) {
-    if (!endpoint)
+    // Once: after the first stop the name may be a later owner's, even one whose socket got
+    // the inode that ours had.
+    if (!endpoint || endpoint->stopped.exchange(1))
         return;
     // Only our own socket goes: a later owner may have replaced it already.
     int lock = open(endpoint->lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);

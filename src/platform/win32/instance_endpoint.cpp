@@ -11,6 +11,7 @@
 
 struct PlatformInstanceEndpoint {
     std::string name;
+    LONG stopped;
     SECURITY_ATTRIBUTES security;
     HANDLE pending; // the pipe instance that waits for the next sender
     HANDLE stop;
@@ -230,7 +231,7 @@ int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint, uint32_
 }
 
 void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint) {
-    if (!endpoint)
+    if (!endpoint || InterlockedExchange(&endpoint->stopped, 1))
         return;
     SetEvent(endpoint->stop);
     // Closing the waiting instance lets the name go and drops the senders that wait on it.
