@@ -287,7 +287,7 @@ int runAsInstance(JvmParams* params) {
     state.params = params;
     params->waiter = &state;
     params->notifyWaiter = stageReached;
-    runMainThread(params);
+    runMainThreadAnyMain(params);
     if (!state.stagesReached)
         decline("the application did not start");
     // As without the option: the process ends once the application's last thread has, and

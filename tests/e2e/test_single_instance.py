@@ -284,6 +284,29 @@ class LinuxSingleInstanceTest(Setup):
                     self.assertEqual(self.release()[-1].code, 0)
                     self.assertEqual(self.entries("main"), [["sent False"]])
 
+    def test_java_25_main_forms(self):
+        """An instance main() without arguments: on Java 25 it runs with the option and the
+        instance takes later command lines; on 17 the launch fails as it does without."""
+        for home in RUNTIMES:
+            with self.subTest(runtime=os.path.basename(home)):
+                self.fresh()
+                self.make("singlenoargs")
+                if "25" not in os.path.basename(home):
+                    for single in (True, False):
+                        result = self.run_launch(home, "first", single=single)
+                        self.assertEqual(result.code, harness.EXIT_FATAL, result)
+                        self.assertIn("Cannot find main method", result.stdout + result.stderr)
+                    continue
+                self.start(home, "first")
+                self.assertTrue(self.wait_entries("create", 1), self.record())
+                second = self.run_launch(home, "second")
+                self.assertIn("Command line handed to the running instance", second.stdout,
+                              second)
+                results = self.release()
+                self.assertEqual([r.code for r in results], [0], results)
+                self.assertEqual(self.entries("main"), [["instance main()"]])
+                self.assertEqual([e[1:] for e in self.entries("line")], [["second"]])
+
     def touch(self, name):
         open(os.path.join(self.state, name), "w").close()
 
