@@ -232,7 +232,10 @@ int handOverToRunningInstance() {
     if (!hasOption("-singleInstance"))
         return 0;
     getProgBaseDir();
-    char* name = instanceEndpointName(progEndName, progBaseDir);
+    // One endpoint however the installation's path was typed (case, 8.3 names, links).
+    char* installDir = platformCanonicalPath(progBaseDir);
+    char* name = installDir ? instanceEndpointName(progEndName, installDir) : nullptr;
+    free(installDir);
     size_t size = 0;
     unsigned char* message = name ? buildMessage(&size) : nullptr;
     if (!message) {

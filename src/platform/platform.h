@@ -146,6 +146,20 @@ int platformDirEntryIsLink(PlatformDirListing* listing);
 void platformCloseDirListing(PlatformDirListing* listing);
 
 // ---------------------------------------------------------------------------------------------
+// Canonical paths (GetFullPathNameW / GetLongPathNameW / LCMapStringW; Linux: realpath)
+// ---------------------------------------------------------------------------------------------
+
+// One text for every way of typing the same existing path, for keys that must not depend on
+// how the user or a shortcut spelled it (the single-instance endpoint's hash, a per-installation
+// cache's key). Windows: the full path (".", ".." and '/' resolved against the current
+// directory), each 8.3 short name replaced by its long name, upper-cased as the file system
+// compares names (the invariant locale); Linux: realpath (links resolved; names keep their case,
+// since the file system tells them apart). No trailing separator except a root's. A malloc'd
+// text in the process's code page; a path that does not exist keeps the names it has (Windows:
+// still full and upper-cased; Linux: as given); null only when memory runs out.
+char* platformCanonicalPath(const char* path);
+
+// ---------------------------------------------------------------------------------------------
 // Dynamic libraries (LoadLibraryA / GetProcAddress / GetLastError)
 // ---------------------------------------------------------------------------------------------
 

@@ -93,7 +93,7 @@ class Setup(harness.InstallTestCase):
     def endpoint_path(self):
         """Where the instance's socket goes: the name and the hash of the bin directory."""
         digest = 14695981039346656037
-        for byte in (self.install.bin + "/").encode():
+        for byte in os.path.realpath(self.install.bin).encode():
             digest = ((digest ^ byte) * 1099511628211) % 2 ** 64
         return os.path.join(self.runtime_dir, "%s-%016x" % (NAME, digest))
 
@@ -486,7 +486,8 @@ class WineSingleInstanceTest(harness.InstallTestCase):
         self.assertTrue(found, owner)
         cases = [("silent", "the running instance did not answer within 10 seconds"),
                  ("busy", "the running instance did not take the connection in time"),
-                 ("deny", "the instance's pipe belongs to another user")]
+                 # Wine lets everyone in whatever the DACL: the launch then finds no answer.
+                 ("deny", "")]
         for mode, why in cases:
             with self.subTest(mode=mode), harness.started(harness.tool("pipe_squatter"),
                                                           [mode, found.group(1)]) as squatter:
@@ -495,6 +496,39 @@ class WineSingleInstanceTest(harness.InstallTestCase):
                 self.assertIn("stand-in JVM: demo/Demo.main with", result.stdout, result)
                 self.assertIn("-singleInstance ignored: " + why, result.stdout)
                 self.assertNotIn("Taking command lines", result.stdout)
+
+    def test_other_spellings_of_the_path_reach_the_same_instance(self):
+        """The installation's path typed in another case, or with its 8.3 short name where
+        Wine makes one, leads to the instance that the first launch made."""
+        home = harness.standin_home(self)
+        state = tempfile.mkdtemp(prefix="launcher-single-")
+        self.addCleanup(shutil.rmtree, state, ignore_errors=True)
+        release = os.path.join(state, "release")
+        env = {"USEJREHOMEDIR": harness.native_path(home),
+               "STANDIN_JVM_DESTROY_WAITS_FOR": harness.native_path(release),
+               "SINGLEINSTANCE": "true", "DOLOG": "singleInstance", "LANG": "C.UTF-8"}
+        exe = harness.native_path(self.install.exe)
+        directory, name = exe.rsplit("\\", 1)
+        spellings = [("upper case", directory.upper() + "\\" + name)]
+        short = subprocess.run(
+            harness.command("cmd", ["/c", "for %I in (" + exe + ") do @echo %~sI"]),
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+        short_path = short.stdout.decode("utf-8", "replace").strip()
+        if "~" in short_path:
+            spellings.append(("8.3 short name", short_path))
+        with harness.started(self.install.exe, ["first"], extra_env=env) as first:
+            seen = harness.read_until(first, "Taking command lines at")
+            for label, spelling in spellings:
+                with self.subTest(spelling=label, path=spelling):
+                    result = harness.run(spelling, [label], extra_env=env)
+                    self.assertIn("Command line handed to the running instance", result.stdout,
+                                  result)
+            open(release, "w").close()
+            out = seen + harness.finish(first).stdout
+        self.assertEqual([label for label, _ in spellings], ["upper case", "8.3 short name"])
+        for label, _ in spellings:
+            self.assertIn("|%s)" % label, out)
+        self.assertEqual(out.count("stand-in JVM: demo/Demo.main with"), 1, out)
 
 
 class KitSingleInstanceTest(test_kit.KitTestCase):
