@@ -189,9 +189,10 @@ int createApplicationObject(JNIEnv* env, jclass mainClass, const JvmParams* para
     return kept;
 }
 
-// Stage 3's Java part, on an attached thread.
-void callProcessCmdLine(JNIEnv* env, jclass appClass, jobject appObject, int argc, char** argv,
-                        const JvmParams* params) {
+// Stage 3's Java part, on an attached thread: 1 once processCmdLine has returned (whatever it
+// threw), 0 when it could not be called.
+int callProcessCmdLine(JNIEnv* env, jclass appClass, jobject appObject, int argc, char** argv,
+                       const JvmParams* params) {
     toJava("FINEST", "invokeJvmProcessCmdLine: GetMethodID processCmdLine(String[] args)", params);
     jmethodID method = env->GetMethodID(appClass, "processCmdLine", processCmdLineSignature);
     if (!method) {
@@ -200,13 +201,13 @@ void callProcessCmdLine(JNIEnv* env, jclass appClass, jobject appObject, int arg
                "invokeJvmProcessCmdLine: Java function processCmdLine ([Ljava/lang/String;)V "
                "not found",
                params);
-        return;
+        return 0;
     }
     toJava("FINEST", "invokeJvmProcessCmdLine: Building String array", params);
     jobjectArray args = toStringArray(env, argc, argv);
     if (!args) {
         toJava("SEVERE", "invokeJvmProcessCmdLine: Cannot allocate String array", params);
-        return;
+        return 0;
     }
     toJava("FINEST", "invokeJvmProcessCmdLine: CallVoidMethod processCmdLine(String[] args)",
            params);
@@ -215,6 +216,46 @@ void callProcessCmdLine(JNIEnv* env, jclass appClass, jobject appObject, int arg
     if (env->ExceptionCheck())
         exceptionToJava(env, "invokeJvmProcessCmdLine: processCmdLine threw ", params);
     env->DeleteLocalRef(args);
+    return 1;
+}
+
+void deleteLocal(JNIEnv* env, jobject ref) {
+    if (ref)
+        env->DeleteLocalRef(ref);
+}
+
+// Whether the VM has begun to shut down (its shutdown hooks run, or have run): then
+// Runtime.removeShutdownHook throws IllegalStateException instead of answering. A runtime
+// without these classes counts as running.
+int isShuttingDown(JNIEnv* env) {
+    jclass runtimeClass = env->FindClass("java/lang/Runtime");
+    jclass threadClass = runtimeClass ? env->FindClass("java/lang/Thread") : nullptr;
+    jmethodID getRuntime =
+        threadClass ? env->GetStaticMethodID(runtimeClass, "getRuntime", "()Ljava/lang/Runtime;")
+                    : nullptr;
+    jmethodID remove =
+        getRuntime ? env->GetMethodID(runtimeClass, "removeShutdownHook", "(Ljava/lang/Thread;)Z")
+                   : nullptr;
+    jmethodID makeThread = remove ? env->GetMethodID(threadClass, "<init>", "()V") : nullptr;
+    jobject runtime = makeThread ? env->CallStaticObjectMethod(runtimeClass, getRuntime) : nullptr;
+    // A thread never registered: removing it changes nothing.
+    jobject thread = runtime ? env->NewObject(threadClass, makeThread) : nullptr;
+    int ending = 0;
+    if (thread) {
+        env->CallBooleanMethod(runtime, remove, thread);
+        jclass stateError = env->FindClass("java/lang/IllegalStateException");
+        jthrowable thrown = env->ExceptionOccurred();
+        env->ExceptionClear();
+        ending = thrown && stateError && env->IsInstanceOf(thrown, stateError);
+        deleteLocal(env, thrown);
+        deleteLocal(env, stateError);
+    }
+    env->ExceptionClear();
+    deleteLocal(env, thread);
+    deleteLocal(env, runtime);
+    deleteLocal(env, threadClass);
+    deleteLocal(env, runtimeClass);
+    return ending;
 }
 } // namespace
 
@@ -319,11 +360,13 @@ uint32_t createApplicationThread(void* pJvmParams) {
     return 0;
 }
 
-void invokeJvmProcessCmdLine(JvmParams* pJvmParams, int argc, char** argv) {
+namespace {
+// Stage 3: 1 delivered, 0 not called, -1 the VM is ending.
+int processCmdLineOn(JvmParams* pJvmParams, int argc, char** argv, int refuseWhenEnding) {
     setLogFileNameProvider(getLogFileName);
     if (!pJvmParams) {
         logMessage("invokeJvmProcessCmdLine warning: Parameter 'pJvmParams' is NULL");
-        return;
+        return 0;
     }
     JvmParams* params = pJvmParams;
     JavaVM* jvm = params->jvm;
@@ -333,7 +376,7 @@ void invokeJvmProcessCmdLine(JvmParams* pJvmParams, int argc, char** argv) {
             logMessage("invokeJvmProcessCmdLine: JVM not yet created. Command line is:");
             logArgs(count, argv);
         }
-        return;
+        return 0;
     }
     toJava("FINEST", "Entering invokeJvmProcessCmdLine", params);
     commandLineToJava("invokeJvmProcessCmdLine: Command line is:\n", count, argv, params);
@@ -342,24 +385,38 @@ void invokeJvmProcessCmdLine(JvmParams* pJvmParams, int argc, char** argv) {
     jobject appObject = params->mainClassInstance;
     if (!appClass) {
         toJava("SEVERE", "invokeJvmProcessCmdLine: Cannot find ", appName(), params);
-        return;
+        return 0;
     }
     if (!appObject) {
         toJava("SEVERE", "invokeJvmProcessCmdLine: Cannot find mainClassInstance", params);
-        return;
+        return 0;
     }
     toJava("FINEST", "invokeJvmProcessCmdLine: Attaching thread", params);
     int attachedHere = 0;
     JNIEnv* env = attachJniThread(jvm, &attachedHere);
     if (!env) {
         toJava("SEVERE", "invokeJvmProcessCmdLine: Cannot attach thread to JVM", params);
-        return;
+        // A VM that is going away takes no more threads.
+        return -1;
     }
-    // The vector as the host gave it: toStringArray refuses a negative count.
-    callProcessCmdLine(env, appClass, appObject, argc, argv, params);
+    int result = -1;
+    if (!refuseWhenEnding || !isShuttingDown(env)) {
+        // The vector as the host gave it: toStringArray refuses a negative count.
+        result = callProcessCmdLine(env, appClass, appObject, argc, argv, params);
+    }
     toJava("FINEST", "invokeJvmProcessCmdLine: Detaching thread", params);
     detachJniThread(jvm, attachedHere);
     toJava("FINEST", "Leaving invokeJvmProcessCmdLine", params);
+    return result;
+}
+} // namespace
+
+void invokeJvmProcessCmdLine(JvmParams* pJvmParams, int argc, char** argv) {
+    processCmdLineOn(pJvmParams, argc, argv, 0);
+}
+
+int deliverJvmProcessCmdLine(JvmParams* params, int argc, char** argv) {
+    return processCmdLineOn(params, argc, argv, 1);
 }
 
 JvmParams* freeJvmParams(JvmParams* pJvmParams) {

@@ -21,6 +21,12 @@ JvmParams* freeJvmParams(JvmParams* pJvmParams);
 void signalWaiterEvent(void* waiterEvent);
 }
 
+// invokeJvmProcessCmdLine for the launcher's own instance, which acknowledges a command line only
+// once it reached the application: 1 when processCmdLine was called and has returned (whatever
+// it threw), 0 when it could not be called, -1 when the VM is shutting down (its shutdown hooks
+// have begun, or it takes no more threads) and the application was not called.
+int deliverJvmProcessCmdLine(JvmParams* params, int argc, char** argv);
+
 // A new local String[] of the vector's texts, or null (logged): also, without calling Java, for
 // a negative count or a null element.
 jobjectArray toStringArray(JNIEnv* env, int argc, char** argv);

@@ -239,7 +239,8 @@ char* getMainClassName(JNIEnv* env) {
     return copy;
 }
 
-int runMainThread(JvmParams* params) {
+namespace {
+int runMain(JvmParams* params, int otherFormsWithWaiter) {
     setLogFileNameProvider(getLogFileName);
     // An embedding host comes here without the launcher's entry: its log gets the reason too.
     setFatalErrorLogged(hasOption("-doLog"));
@@ -312,8 +313,8 @@ int runMainThread(JvmParams* params) {
     env->ExceptionClear();
     int hasWaiter = params->notifyWaiter && params->waiter;
     jmethodID mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
-    // The embedding stages keep to the static main(String[]).
-    int otherMain = !mainMethod && !hasWaiter && runsOtherMainForms();
+    // A host's embedding stages keep to the static main(String[]).
+    int otherMain = !mainMethod && (!hasWaiter || otherFormsWithWaiter) && runsOtherMainForms();
     if (!mainMethod && !otherMain)
         fatalError("Cannot find main method");
     env->ExceptionClear();
@@ -352,4 +353,13 @@ int runMainThread(JvmParams* params) {
         params->mainClass = nullptr;
     deleteGlobalRefOnThread(jvm, globalMainClass);
     return 0;
+}
+} // namespace
+
+int runMainThread(JvmParams* params) {
+    return runMain(params, 0);
+}
+
+int runMainThreadAnyMain(JvmParams* params) {
+    return runMain(params, 1);
 }

@@ -4,7 +4,8 @@
 //   message  "LSIM" version length, then length bytes: count, and count elements, each a
 //            length and its bytes (no NUL). Element 0 is the sender's current directory, the
 //            rest are its arguments after the program path.
-//   reply    one byte: 'A' taken, 'R' refused
+//   reply    one byte: 'A' taken (processCmdLine has returned), 'R' refused, 'E' the instance
+//            is ending and took nothing (the sender tries again and may become the instance)
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ const uint32_t instanceMaxBodySize = 4u * 1024 * 1024;
 const uint32_t instanceMaxElements = 65536;
 const char instanceReplyTaken = 'A';
 const char instanceReplyRefused = 'R';
+const char instanceReplyEnding = 'E';
 
 void encodeInstanceHello(unsigned char hello[instanceHelloSize]);
 // 1 when the hello is one of ours, of this version.

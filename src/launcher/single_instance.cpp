@@ -18,6 +18,12 @@ const char topic[] = "singleInstance";
 // Each failed conversation means that an instance ended meanwhile, so every attempt makes
 // progress; the bound only keeps a pathological machine from looping.
 const int maxAttempts = 16;
+// A later launch gives its instance this long to connect, answer and take the command line;
+// an instance gives a sender this long for its whole message, and itself as long for the
+// reply. A squatter or a hung instance therefore holds a launch a few seconds at most.
+const uint32_t senderBoundMs = 10000;
+const uint32_t messageBoundMs = 5000;
+const uint32_t replyBoundMs = 5000;
 
 PlatformInstanceEndpoint* endpoint = nullptr;
 
@@ -27,6 +33,8 @@ struct InstanceState {
     std::atomic<int> stagesReached;
     int hasContract;
     std::atomic<int> serving;
+    // Set once the VM is gone or going: command lines are refused from then on.
+    std::atomic<int> ending;
     // The record the listener hands command lines with: the application's class and object as
     // references of its own, so that the stages can end and the VM can wait for the
     // application's threads as without the option.
@@ -40,26 +48,42 @@ void trace(const char* label, const char* text) {
         logString(label, text);
 }
 
+// Whenever logging is on: a launch that gave up on its instance says so to a plain "-doLog".
+void tell(const char* label, const char* text) {
+    if (isLoggingOn())
+        logString(label, text);
+}
+
 void decline(const char* why) {
     trace("-singleInstance ignored", why);
     platformStopInstanceEndpoint(endpoint);
 }
 
-enum Conversation { delivered, refused, lost };
+enum Conversation { delivered, refused, lost, stalled, closing };
+
+// A transfer's result as the conversation's: the peer ended (lost) or the deadline passed.
+Conversation failed(int result) {
+    return result < 0 ? stalled : lost;
+}
 
 Conversation converse(PlatformInstanceConnection* connection, const unsigned char* message,
                       size_t size) {
     unsigned char hello[instanceHelloSize];
     // An instance that stops before it is ready closes without a hello.
-    if (!platformReceiveInstanceBytes(connection, hello, sizeof hello))
-        return lost;
+    int result = platformReceiveInstanceBytes(connection, hello, sizeof hello);
+    if (result != 1)
+        return failed(result);
     if (!checkInstanceHello(hello))
         return refused;
-    if (!platformSendInstanceBytes(connection, message, size))
-        return lost;
+    result = platformSendInstanceBytes(connection, message, size);
+    if (result != 1)
+        return failed(result);
     char reply = 0;
-    if (!platformReceiveInstanceBytes(connection, &reply, 1))
-        return lost;
+    result = platformReceiveInstanceBytes(connection, &reply, 1);
+    if (result != 1)
+        return failed(result);
+    if (reply == instanceReplyEnding)
+        return closing;
     return reply == instanceReplyTaken ? delivered : refused;
 }
 
@@ -73,15 +97,18 @@ unsigned char* buildMessage(size_t* size) {
     return message;
 }
 
-// One connection: hello, the message, processCmdLine, the reply.
+// One connection: hello, the message, processCmdLine, the reply. The hello and the whole
+// message come within the connection's first deadline.
 void serveConnection(PlatformInstanceConnection* connection) {
     unsigned char hello[instanceHelloSize];
     encodeInstanceHello(hello);
-    if (!platformSendInstanceBytes(connection, hello, sizeof hello))
+    if (platformSendInstanceBytes(connection, hello, sizeof hello) != 1)
         return;
     unsigned char header[instanceHeaderSize];
-    if (!platformReceiveInstanceBytes(connection, header, sizeof header)) {
-        trace("Refused a connection", "no command line came");
+    int result = platformReceiveInstanceBytes(connection, header, sizeof header);
+    if (result != 1) {
+        trace("Refused a connection",
+              result < 0 ? "no command line came in time" : "no command line came");
         return;
     }
     const char* why = "";
@@ -89,8 +116,8 @@ void serveConnection(PlatformInstanceConnection* connection) {
     unsigned char* body = size ? (unsigned char*)malloc(size) : nullptr;
     if (size && !body)
         why = "no memory for the message";
-    if (body && !platformReceiveInstanceBytes(connection, body, size))
-        why = "the message ended early";
+    if (body && (result = platformReceiveInstanceBytes(connection, body, size)) != 1)
+        why = result < 0 ? "the message did not come in time" : "the message ended early";
     int count = 0;
     char** elements = body && !*why ? decodeInstanceBody(body, size, &count, &why) : nullptr;
     free(body);
@@ -101,9 +128,21 @@ void serveConnection(PlatformInstanceConnection* connection) {
         return;
     }
     trace("Command line from", elements[0]);
-    invokeJvmProcessCmdLine(&state.listener, count, elements);
+    // Acknowledged only once processCmdLine has returned; an instance that is ending takes
+    // nothing and lets its name go first, so that the sender becomes the instance.
+    result = state.ending ? -1 : deliverJvmProcessCmdLine(&state.listener, count, elements);
     freeInstanceElements(count, elements);
-    const char reply = instanceReplyTaken;
+    if (result < 0) {
+        state.ending = 1;
+        trace("Refused a command line", "the instance is ending");
+        platformStopInstanceEndpoint(endpoint);
+    } else if (result == 0) {
+        trace("Refused a command line", "processCmdLine could not be called");
+    }
+    platformSetInstanceDeadline(connection, replyBoundMs);
+    const char reply = result > 0   ? instanceReplyTaken
+                       : result < 0 ? instanceReplyEnding
+                                    : instanceReplyRefused;
     platformSendInstanceBytes(connection, &reply, 1);
 }
 
@@ -111,7 +150,8 @@ uint32_t listenerThread(void*) {
     for (;;) {
         PlatformInstanceConnection* connection = nullptr;
         const char* why = "";
-        int accepted = platformAcceptInstanceConnection(endpoint, &connection, &why);
+        int accepted =
+            platformAcceptInstanceConnection(endpoint, messageBoundMs, &connection, &why);
         if (accepted < 0)
             return 0;
         if (accepted == 0) {
@@ -192,7 +232,10 @@ int handOverToRunningInstance() {
     if (!hasOption("-singleInstance"))
         return 0;
     getProgBaseDir();
-    char* name = instanceEndpointName(progEndName, progBaseDir);
+    // One endpoint however the installation's path was typed (case, 8.3 names, links).
+    char* installDir = platformCanonicalPath(progBaseDir);
+    char* name = installDir ? instanceEndpointName(progEndName, installDir) : nullptr;
+    free(installDir);
     size_t size = 0;
     unsigned char* message = name ? buildMessage(&size) : nullptr;
     if (!message) {
@@ -205,9 +248,9 @@ int handOverToRunningInstance() {
         PlatformInstanceConnection* connection = nullptr;
         const char* why = "";
         PlatformInstanceRole role =
-            platformOpenInstanceEndpoint(name, &connection, &endpoint, &why);
+            platformOpenInstanceEndpoint(name, senderBoundMs, &connection, &endpoint, &why);
         if (role == platformInstanceUnavailable) {
-            trace("-singleInstance ignored", why);
+            tell("-singleInstance ignored", why);
             break;
         }
         if (role == platformInstanceOwner) {
@@ -222,6 +265,14 @@ int handOverToRunningInstance() {
         } else if (outcome == refused) {
             trace("The running instance refused the command line", "starting on its own");
             break;
+        } else if (outcome == stalled) {
+            tell("-singleInstance ignored",
+                 "the running instance did not answer within 10 seconds: starting on its own");
+            break;
+        } else if (outcome == closing) {
+            trace("The running instance is ending", "trying again");
+            // It lets its name go right after its reply.
+            platformSleep(20);
         } else {
             trace("The instance ended before it took the command line", "trying again");
         }
@@ -239,7 +290,7 @@ int runAsInstance(JvmParams* params) {
     state.params = params;
     params->waiter = &state;
     params->notifyWaiter = stageReached;
-    runMainThread(params);
+    runMainThreadAnyMain(params);
     if (!state.stagesReached)
         decline("the application did not start");
     // As without the option: the process ends once the application's last thread has, and
@@ -249,6 +300,7 @@ int runAsInstance(JvmParams* params) {
         trace("Waiting for the application's threads", "then the JVM is destroyed");
         jvm->DestroyJavaVM();
     }
+    state.ending = 1;
     platformStopInstanceEndpoint(endpoint);
     return 0;
 }

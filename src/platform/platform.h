@@ -146,6 +146,20 @@ int platformDirEntryIsLink(PlatformDirListing* listing);
 void platformCloseDirListing(PlatformDirListing* listing);
 
 // ---------------------------------------------------------------------------------------------
+// Canonical paths (GetFullPathNameW / GetLongPathNameW / LCMapStringW; Linux: realpath)
+// ---------------------------------------------------------------------------------------------
+
+// One text for every way of typing the same existing path, for keys that must not depend on
+// how the user or a shortcut spelled it (the single-instance endpoint's hash, a per-installation
+// cache's key). Windows: the full path (".", ".." and '/' resolved against the current
+// directory), each 8.3 short name replaced by its long name, upper-cased as the file system
+// compares names (the invariant locale); Linux: realpath (links resolved; names keep their case,
+// since the file system tells them apart). No trailing separator except a root's. A malloc'd
+// text in the process's code page; a path that does not exist keeps the names it has (Windows:
+// still full and upper-cased; Linux: as given); null only when memory runs out.
+char* platformCanonicalPath(const char* path);
+
+// ---------------------------------------------------------------------------------------------
 // Dynamic libraries (LoadLibraryA / GetProcAddress / GetLastError)
 // ---------------------------------------------------------------------------------------------
 
@@ -327,26 +341,32 @@ enum PlatformInstanceRole {
 };
 // Connects to the endpoint of that name (letters, digits, '-', '_', '.'), or, when nothing
 // answers there (never made, or left by a process that ended), claims it. Of the processes
-// that try at once, exactly one becomes the owner. Connections made before the owner accepts
-// them wait.
-PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
+// that try at once, exactly one becomes the owner. Waiting to connect or to claim ends after
+// waitMilliseconds (unavailable, *why says so), and the connection's deadline is then.
+// Windows: the pipe is opened for identification only, and its server must run as this user.
+PlatformInstanceRole platformOpenInstanceEndpoint(const char* name, uint32_t waitMilliseconds,
                                                   PlatformInstanceConnection** connection,
                                                   PlatformInstanceEndpoint** endpoint,
                                                   const char** why);
 // The endpoint's full path or pipe name, for the log.
 const char* platformInstanceEndpointName(PlatformInstanceEndpoint* endpoint);
-// Waits for the next connection: 1 with *connection set; 0 when one was refused (another
-// user's, *why says so) and the endpoint goes on; -1 when the endpoint is stopped or broken.
-// Reads on an accepted connection give up after a few seconds of silence.
-int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
+// Waits for the next connection: 1 with *connection set, whose deadline is milliseconds from
+// now; 0 when one was refused (another user's, *why says so) and the endpoint goes on; -1 when
+// the endpoint is stopped or broken.
+int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint, uint32_t milliseconds,
                                      PlatformInstanceConnection** connection, const char** why);
-// Stops listening: the name goes (when it is still this endpoint's), connections not yet
-// accepted are dropped, and a waiting accept returns -1. Safe from any thread.
+// Stops listening: the name goes (when it is still this endpoint's: Linux compares the
+// socket's device and inode), connections not yet accepted are dropped, and a waiting accept
+// returns -1. Only the first call does anything, so a later owner's name never goes. Safe from
+// any thread.
 void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint);
-// 1 when all the bytes went out.
+// Moves the connection's deadline to milliseconds from now. Every send and receive ends by the
+// deadline, so a peer that is silent or sends a byte now and then holds a connection no longer.
+void platformSetInstanceDeadline(PlatformInstanceConnection* connection, uint32_t milliseconds);
+// 1 when all the bytes went out; 0 when the peer ended or failed; -1 at the deadline.
 int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void* bytes,
                               size_t size);
-// 1 when exactly size bytes came; 0 at the end, on an error or after the time-out.
+// 1 when exactly size bytes came; 0 at the end or on an error; -1 at the deadline.
 int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes, size_t size);
 void platformCloseInstanceConnection(PlatformInstanceConnection* connection);
 // GetCurrentDirectoryA: a malloc'd path, or null.

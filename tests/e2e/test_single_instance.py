@@ -5,12 +5,14 @@ createApplication and processCmdLine); Windows under Wine on the stand-in JVM.""
 
 import itertools
 import os
+import re
 import shutil
 import socket
 import stat
 import struct
 import subprocess
 import tempfile
+import threading
 import unittest
 
 import harness
@@ -87,6 +89,13 @@ class Setup(harness.InstallTestCase):
     def release(self):
         open(os.path.join(self.state, "release"), "w").close()
         return [harness.finish(proc) for proc in self.processes]
+
+    def endpoint_path(self):
+        """Where the instance's socket goes: the name and the hash of the bin directory."""
+        digest = 14695981039346656037
+        for byte in os.path.realpath(self.install.bin).encode():
+            digest = ((digest ^ byte) * 1099511628211) % 2 ** 64
+        return os.path.join(self.runtime_dir, "%s-%016x" % (NAME, digest))
 
     def socket_path(self):
         found = [name for name in os.listdir(self.runtime_dir)
@@ -249,10 +258,7 @@ class LinuxSingleInstanceTest(Setup):
         its socket file left behind; control: one that acks."""
         home = RUNTIMES[0]
         self.make("singleapp")
-        digest = 14695981039346656037
-        for byte in (self.install.bin + "/").encode():
-            digest = ((digest ^ byte) * 1099511628211) % 2 ** 64
-        path = os.path.join(self.runtime_dir, "%s-%016x" % (NAME, digest))
+        path = self.endpoint_path()
         for ack in (True, False):
             with self.subTest(ack=ack), socket.socket(socket.AF_UNIX) as server:
                 if os.path.exists(path):
@@ -277,6 +283,158 @@ class LinuxSingleInstanceTest(Setup):
                     self.assertTrue(self.wait_entries("create", 1), self.record())
                     self.assertEqual(self.release()[-1].code, 0)
                     self.assertEqual(self.entries("main"), [["sent False"]])
+
+    def test_java_25_main_forms(self):
+        """An instance main() without arguments: on Java 25 it runs with the option and the
+        instance takes later command lines; on 17 the launch fails as it does without."""
+        for home in RUNTIMES:
+            with self.subTest(runtime=os.path.basename(home)):
+                self.fresh()
+                self.make("singlenoargs")
+                if "25" not in os.path.basename(home):
+                    for single in (True, False):
+                        result = self.run_launch(home, "first", single=single)
+                        self.assertEqual(result.code, harness.EXIT_FATAL, result)
+                        self.assertIn("Cannot find main method", result.stdout + result.stderr)
+                    continue
+                self.start(home, "first")
+                self.assertTrue(self.wait_entries("create", 1), self.record())
+                second = self.run_launch(home, "second")
+                self.assertIn("Command line handed to the running instance", second.stdout,
+                              second)
+                results = self.release()
+                self.assertEqual([r.code for r in results], [0], results)
+                self.assertEqual(self.entries("main"), [["instance main()"]])
+                self.assertEqual([e[1:] for e in self.entries("line")], [["second"]])
+
+    def touch(self, name):
+        open(os.path.join(self.state, name), "w").close()
+
+    def test_ending_instance_refuses_and_the_sender_becomes_the_instance(self):
+        """A command line that comes while the instance shuts down (its shutdown hooks run) is
+        not acknowledged: the launch becomes the next instance, so nothing is lost; the old
+        instance, once gone, leaves the new one's endpoint alone."""
+        home = RUNTIMES[0]
+        self.make("singleapp")
+        first = self.start(home, "first")
+        self.assertTrue(self.wait_entries("create", 1), self.record())
+        self.assertEqual(self.run_launch(home, "handed").code, 0)  # the control
+        self.touch("slow-exit")
+        self.touch("release-first")
+        self.assertTrue(self.wait_entries("hook", 1), self.record())
+        self.start(home, "late")
+        self.assertTrue(self.wait_entries("create", 2), self.record())
+        self.touch("hook-release")
+        first.wait(timeout=120)
+        os.unlink(os.path.join(self.state, "slow-exit"))
+        after = self.run_launch(home, "after")
+        self.assertIn("Command line handed to the running instance", after.stdout, after)
+        results = self.release()
+        self.assertEqual([r.code for r in results], [0, 0], results)
+        self.assertEqual(self.entries("main"), [["first"], ["late"]])
+        self.assertEqual([e[1:] for e in self.entries("line")], [["handed"], ["after"]])
+        self.assertIn("Refused a command line: the instance is ending", results[0].stdout)
+
+    def test_declined_instance_stops_its_endpoint_once(self):
+        """An instance that declined (no application object) stops its endpoint then, and not
+        again when it ends: by then the name may be a newer owner's, whose socket may even have
+        the inode that ours had. The test makes that case: it keeps our socket under another
+        name and puts it back once the instance has let the name go."""
+        home = RUNTIMES[0]
+        self.make("singleapp")
+        self.touch("no-create")
+        declined = self.start(home, "declined")
+        self.assertTrue(harness.wait_for(lambda: self.socket_path() is not None, seconds=60))
+        path = self.socket_path()
+        kept = os.path.join(self.runtime_dir, "kept")
+        os.link(path, kept)
+        self.touch("create-go")
+        self.assertTrue(harness.wait_for(lambda: self.socket_path() is None, seconds=60))
+        os.rename(kept, path)
+        self.touch("release-declined")
+        declined.wait(timeout=120)
+        self.assertTrue(os.path.exists(path))
+        # The control: the declined instance said why it let the name go.
+        results = self.release()
+        self.assertEqual([r.code for r in results], [0], results)
+        self.assertIn("-singleInstance ignored: the application object takes no command lines",
+                      results[0].stdout)
+        self.assertEqual(self.entries("main"), [["declined"]])
+
+    def test_hung_instance_does_not_hold_a_launch(self):
+        """A process at the endpoint that never accepts, accepts and says nothing, or takes the
+        message and never replies: the launch gives up within its bound and runs on its own."""
+        home = RUNTIMES[0]
+        self.make("singleapp")
+        path = self.endpoint_path()
+
+        def hello_then_silence(conn):
+            conn.sendall(b"LSIH\x01\x00\x00\x00")
+            header = conn.recv(12, socket.MSG_WAITALL)
+            conn.recv(struct.unpack("<I", header[8:])[0], socket.MSG_WAITALL)
+
+        cases = [("never accepts", None), ("accepts, says nothing", lambda conn: None),
+                 ("hello, no reply", hello_then_silence)]
+        for i, (label, serve) in enumerate(cases):
+            with self.subTest(server=label), socket.socket(socket.AF_UNIX) as server:
+                if os.path.exists(path):
+                    os.unlink(path)
+                server.bind(path)
+                server.listen(4)
+                server.settimeout(90)
+                launch = self.start(home, "launch %d" % i)
+                held = []
+                if serve:
+                    conn, _ = server.accept()
+                    held.append(conn)
+                    serve(conn)
+                self.assertTrue(self.wait_entries("main", i + 1), self.record())
+                for conn in held:
+                    conn.close()
+                open(os.path.join(self.state, "release"), "w").close()
+                result = harness.finish(launch)
+                os.unlink(os.path.join(self.state, "release"))
+                self.assertEqual(result.code, 0, result)
+                self.assertIn("-singleInstance ignored: the running instance did not answer "
+                              "within 10 seconds: starting on its own", result.stdout)
+        self.assertEqual(self.entries("main"), [["launch %d" % i] for i in range(len(cases))])
+        self.assertEqual(self.entries("line"), [])
+
+    def test_trickling_sender_does_not_hold_the_instance(self):
+        """A sender of this user that sends a byte every 4 s is cut off at the bound on its
+        whole message, so a later launch still reaches the instance."""
+        home = RUNTIMES[0]
+        self.make("singleapp")
+        self.start(home, "first")
+        self.assertTrue(self.wait_entries("create", 1), self.record())
+        stop, greeted = threading.Event(), threading.Event()
+
+        def trickle():
+            with socket.socket(socket.AF_UNIX) as s:
+                s.connect(self.socket_path())
+                s.recv(8)
+                greeted.set()
+                try:
+                    for byte in message("/slow", ["never whole"]):
+                        s.sendall(bytes([byte]))
+                        if stop.wait(4):
+                            return
+                except OSError:
+                    return  # cut off by the instance
+
+        trickler = threading.Thread(target=trickle)
+        trickler.start()
+        try:
+            self.assertTrue(greeted.wait(60))
+            later = self.run_launch(home, "later")
+        finally:
+            stop.set()
+            trickler.join()
+        self.assertEqual(later.code, 0, later)
+        self.assertIn("Command line handed to the running instance", later.stdout)
+        results = self.release()
+        self.assertEqual([e[1:] for e in self.entries("line")], [["later"]])
+        self.assertIn("Refused a connection: no command line came in time", results[0].stdout)
 
 
 @unittest.skipUnless(harness.WINDOWS, "the stand-in JVM runs under Wine")
@@ -315,6 +473,62 @@ class WineSingleInstanceTest(harness.InstallTestCase):
         # The pipe's name: the application, the hash of its directory, the user's SID.
         self.assertRegex(out, r"Taking command lines at: \\\\\.\\pipe\\%s-[0-9a-f]{16}-S-1-5-"
                          % NAME)
+
+    def test_squatted_pipe_does_not_hold_a_launch(self):
+        """A program that made the pipe first and never answers, keeps it busy or lets no one
+        in: a launch gives up within its bound and runs main itself."""
+        home = harness.standin_home(self)
+        env = {"USEJREHOMEDIR": harness.native_path(home), "SINGLEINSTANCE": "true",
+               "DOLOG": "singleInstance", "LANG": "C.UTF-8"}
+        # Control: alone, a launch owns the pipe; its log names it.
+        owner = self.install.run("owner", extra_env=env)
+        found = re.search(r"Taking command lines at: (\\\\\.\\pipe\\\S+)", owner.stdout)
+        self.assertTrue(found, owner)
+        cases = [("silent", "the running instance did not answer within 10 seconds"),
+                 ("busy", "the running instance did not take the connection in time"),
+                 # Wine lets everyone in whatever the DACL: the launch then finds no answer.
+                 ("deny", "")]
+        for mode, why in cases:
+            with self.subTest(mode=mode), harness.started(harness.tool("pipe_squatter"),
+                                                          [mode, found.group(1)]) as squatter:
+                self.assertIn("ready", harness.read_until(squatter, "ready"))
+                result = self.install.run(mode, extra_env=env)
+                self.assertIn("stand-in JVM: demo/Demo.main with", result.stdout, result)
+                self.assertIn("-singleInstance ignored: " + why, result.stdout)
+                self.assertNotIn("Taking command lines", result.stdout)
+
+    def test_other_spellings_of_the_path_reach_the_same_instance(self):
+        """The installation's path typed in another case, or with its 8.3 short name where
+        Wine makes one, leads to the instance that the first launch made."""
+        home = harness.standin_home(self)
+        state = tempfile.mkdtemp(prefix="launcher-single-")
+        self.addCleanup(shutil.rmtree, state, ignore_errors=True)
+        release = os.path.join(state, "release")
+        env = {"USEJREHOMEDIR": harness.native_path(home),
+               "STANDIN_JVM_DESTROY_WAITS_FOR": harness.native_path(release),
+               "SINGLEINSTANCE": "true", "DOLOG": "singleInstance", "LANG": "C.UTF-8"}
+        exe = harness.native_path(self.install.exe)
+        directory, name = exe.rsplit("\\", 1)
+        spellings = [("upper case", directory.upper() + "\\" + name)]
+        short = subprocess.run(
+            harness.command("cmd", ["/c", "for %I in (" + exe + ") do @echo %~sI"]),
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+        short_path = short.stdout.decode("utf-8", "replace").strip()
+        if "~" in short_path:
+            spellings.append(("8.3 short name", short_path))
+        with harness.started(self.install.exe, ["first"], extra_env=env) as first:
+            seen = harness.read_until(first, "Taking command lines at")
+            for label, spelling in spellings:
+                with self.subTest(spelling=label, path=spelling):
+                    result = harness.run(spelling, [label], extra_env=env)
+                    self.assertIn("Command line handed to the running instance", result.stdout,
+                                  result)
+            open(release, "w").close()
+            out = seen + harness.finish(first).stdout
+        self.assertEqual([label for label, _ in spellings], ["upper case", "8.3 short name"])
+        for label, _ in spellings:
+            self.assertIn("|%s)" % label, out)
+        self.assertEqual(out.count("stand-in JVM: demo/Demo.main with"), 1, out)
 
 
 class KitSingleInstanceTest(test_kit.KitTestCase):

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -17,6 +19,7 @@
 
 struct PlatformInstanceEndpoint {
     std::atomic<int> fd;
+    std::atomic<int> stopped;
     std::string path;
     std::string lockPath;
     dev_t device;
@@ -25,11 +28,36 @@ struct PlatformInstanceEndpoint {
 
 struct PlatformInstanceConnection {
     int fd;
+    int64_t deadline; // monotonic milliseconds
 };
 
 namespace {
-// An owner waits this long for the next bytes of a sender, so a silent peer cannot hold it.
-const int receiveTimeoutSeconds = 5;
+int64_t nowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Milliseconds left until the deadline, 0 once it has passed.
+int leftMs(int64_t deadline) {
+    int64_t left = deadline - nowMs();
+    return left <= 0 ? 0 : left > 1000000 ? 1000000 : (int)left;
+}
+
+// Waits until the socket can be read or written; 1 ready, 0 an error, -1 the deadline.
+int waitReady(int fd, short events, int64_t deadline) {
+    for (;;) {
+        int left = leftMs(deadline);
+        if (left == 0)
+            return -1;
+        pollfd entry{fd, events, 0};
+        int n = poll(&entry, 1, left);
+        if (n > 0)
+            return 1;
+        if (n < 0 && errno != EINTR)
+            return 0;
+    }
+}
 
 // A directory that only this user can enter: ours, no link, nothing for group or others.
 bool isPrivateDir(const std::string& dir) {
@@ -82,8 +110,9 @@ int checkPeer(int fd) {
     return fd;
 }
 
-// 1 connected (*fd set), 0 nothing listens there, -1 refused otherwise (*why).
-int connectTo(const std::string& path, int* fd, const char** why) {
+// 1 connected (*fd set), 0 nothing listens there, -1 refused otherwise (*why). A listener
+// whose queue is full makes connect wait: the send time-out bounds that wait.
+int connectTo(const std::string& path, int64_t deadline, int* fd, const char** why) {
     sockaddr_un address;
     fillAddress(&address, path);
     int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -91,12 +120,25 @@ int connectTo(const std::string& path, int* fd, const char** why) {
         *why = "cannot make a socket";
         return -1;
     }
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int left = leftMs(deadline);
+    timeval timeout{left / 1000, (left % 1000) * 1000};
+    if (left == 0 || setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
+        close(s);
+        *why = "the running instance did not take the connection in time";
+        return -1;
+    }
+    int result;
+    do
+        result = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    while (result != 0 && errno == EINTR && leftMs(deadline) > 0);
+    if (result != 0) {
         int error = errno;
         close(s);
         if (error == ENOENT || error == ECONNREFUSED)
             return 0;
-        *why = "cannot connect to the instance's socket";
+        *why = error == EAGAIN || error == EINTR
+                   ? "the running instance did not take the connection in time"
+                   : "cannot connect to the instance's socket";
         return -1;
     }
     *fd = checkPeer(s);
@@ -106,9 +148,19 @@ int connectTo(const std::string& path, int* fd, const char** why) {
     }
     return 1;
 }
+// The lock by the deadline: whoever holds it (another launch of this user) cannot hold us longer.
+bool lockBefore(int lock, int64_t deadline) {
+    for (;;) {
+        if (flock(lock, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || leftMs(deadline) == 0)
+            return false;
+        usleep(10000);
+    }
+}
 } // namespace
 
-PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
+PlatformInstanceRole platformOpenInstanceEndpoint(const char* name, uint32_t waitMilliseconds,
                                                   PlatformInstanceConnection** connection,
                                                   PlatformInstanceEndpoint** endpoint,
                                                   const char** why) {
@@ -119,8 +171,9 @@ PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
     if (dir.empty())
         return platformInstanceUnavailable;
     std::string path = dir + "/" + name;
+    int64_t deadline = nowMs() + waitMilliseconds;
     int fd = -1;
-    int found = connectTo(path, &fd, why);
+    int found = connectTo(path, deadline, &fd, why);
     if (found < 0)
         return platformInstanceUnavailable;
     if (found == 0) {
@@ -128,13 +181,14 @@ PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
         // so a stale socket is replaced by one process only. The lock goes with its holder.
         std::string lockPath = path + ".lock";
         int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        if (lock < 0 || !lockBefore(lock, deadline)) {
             if (lock >= 0)
                 close(lock);
-            *why = "cannot lock the endpoint";
+            *why = lock < 0 ? "cannot lock the endpoint"
+                            : "another launch held the endpoint's lock too long";
             return platformInstanceUnavailable;
         }
-        found = connectTo(path, &fd, why);
+        found = connectTo(path, deadline, &fd, why);
         if (found == 0) {
             int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un address;
@@ -143,7 +197,8 @@ PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
             struct stat st;
             if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                 listen(s, 16) == 0 && lstat(path.c_str(), &st) == 0) {
-                *endpoint = new PlatformInstanceEndpoint{{s}, path, lockPath, st.st_dev, st.st_ino};
+                *endpoint =
+                    new PlatformInstanceEndpoint{{s}, {0}, path, lockPath, st.st_dev, st.st_ino};
             } else {
                 if (s >= 0)
                     close(s);
@@ -157,7 +212,7 @@ PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
         if (found < 0)
             return platformInstanceUnavailable;
     }
-    *connection = new PlatformInstanceConnection{fd};
+    *connection = new PlatformInstanceConnection{fd, deadline};
     return platformInstanceSender;
 }
 
@@ -165,7 +220,7 @@ const char* platformInstanceEndpointName(PlatformInstanceEndpoint* endpoint) {
     return endpoint ? endpoint->path.c_str() : "";
 }
 
-int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
+int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint, uint32_t milliseconds,
                                      PlatformInstanceConnection** connection, const char** why) {
     *connection = nullptr;
     *why = "";
@@ -183,15 +238,14 @@ int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
         *why = "a connection from another user was refused";
         return 0;
     }
-    timeval timeout{receiveTimeoutSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    *connection = new PlatformInstanceConnection{fd};
+    *connection = new PlatformInstanceConnection{fd, nowMs() + milliseconds};
     return 1;
 }
 
 void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint) {
-    if (!endpoint)
+    // Once: after the first stop the name may be a later owner's, even one whose socket got
+    // the inode that ours had.
+    if (!endpoint || endpoint->stopped.exchange(1))
         return;
     // Only our own socket goes: a later owner may have replaced it already.
     int lock = open(endpoint->lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -211,12 +265,19 @@ void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint) {
     }
 }
 
+void platformSetInstanceDeadline(PlatformInstanceConnection* connection, uint32_t milliseconds) {
+    connection->deadline = nowMs() + milliseconds;
+}
+
 int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void* bytes,
                               size_t size) {
     const char* at = static_cast<const char*>(bytes);
     while (size > 0) {
-        ssize_t n = send(connection->fd, at, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        int ready = waitReady(connection->fd, POLLOUT, connection->deadline);
+        if (ready <= 0)
+            return ready;
+        ssize_t n = send(connection->fd, at, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             return 0;
@@ -229,8 +290,11 @@ int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void
 int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* bytes, size_t size) {
     char* at = static_cast<char*>(bytes);
     while (size > 0) {
-        ssize_t n = recv(connection->fd, at, size, 0);
-        if (n < 0 && errno == EINTR)
+        int ready = waitReady(connection->fd, POLLIN, connection->deadline);
+        if (ready <= 0)
+            return ready;
+        ssize_t n = recv(connection->fd, at, size, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             return 0;

@@ -11,6 +11,7 @@
 
 struct PlatformInstanceEndpoint {
     std::string name;
+    LONG stopped;
     SECURITY_ATTRIBUTES security;
     HANDLE pending; // the pipe instance that waits for the next sender
     HANDLE stop;
@@ -19,14 +20,23 @@ struct PlatformInstanceEndpoint {
 };
 
 struct PlatformInstanceConnection {
-    HANDLE pipe;
-    // The owner's side reads with a time-out; a sender waits as long as its instance takes.
+    HANDLE pipe; // overlapped on both sides, so that every transfer ends by the deadline
     HANDLE event;
+    ULONGLONG deadline; // GetTickCount64
 };
 
 namespace {
-const DWORD receiveTimeoutMs = 5000;
 const int maxRounds = 100;
+
+DWORD leftMs(ULONGLONG deadline) {
+    ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : (DWORD)(deadline - now);
+}
+
+PlatformInstanceConnection* newConnection(HANDLE pipe, ULONGLONG deadline) {
+    return new PlatformInstanceConnection{pipe, CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                                          deadline};
+}
 
 // The SID of the user that runs the process, as text; "" when it cannot be read.
 std::string processUserSid(HANDLE process) {
@@ -58,7 +68,10 @@ HANDLE createPipe(PlatformInstanceEndpoint* endpoint, bool first) {
                             PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, &endpoint->security);
 }
 
-// A pipe's server that runs as another user could read our command lines.
+// A pipe's server that runs as another user could read our command lines. The client's own
+// check is the sound one: the server's process and its token's user, asked before anything
+// is sent (ImpersonateNamedPipeClient is the server's check of a client). The pipe is opened
+// for identification only, so such a server cannot act as us either.
 bool serverIsUser(HANDLE pipe, const std::string& sid) {
     ULONG pid = 0;
     if (!GetNamedPipeServerProcessId(pipe, &pid))
@@ -71,33 +84,29 @@ bool serverIsUser(HANDLE pipe, const std::string& sid) {
     return same;
 }
 
-// Overlapped read or write on the owner's side, giving up after the time-out.
+// Overlapped reads or writes that end by the connection's deadline: 1 done, 0 failed or
+// ended, -1 the deadline.
 int transfer(PlatformInstanceConnection* connection, void* bytes, size_t size, bool write) {
     char* at = static_cast<char*>(bytes);
     while (size > 0) {
+        if (!connection->event)
+            return 0;
         DWORD chunk = size > 65536 ? 65536 : (DWORD)size;
         DWORD done = 0;
-        if (!connection->event) {
-            BOOL ok = write ? WriteFile(connection->pipe, at, chunk, &done, nullptr)
-                            : ReadFile(connection->pipe, at, chunk, &done, nullptr);
-            if (!ok || done == 0)
-                return 0;
-        } else {
-            OVERLAPPED overlapped = {};
-            overlapped.hEvent = connection->event;
-            ResetEvent(connection->event);
-            BOOL ok = write ? WriteFile(connection->pipe, at, chunk, nullptr, &overlapped)
-                            : ReadFile(connection->pipe, at, chunk, nullptr, &overlapped);
-            if (!ok && GetLastError() != ERROR_IO_PENDING)
-                return 0;
-            if (WaitForSingleObject(connection->event, receiveTimeoutMs) != WAIT_OBJECT_0) {
-                CancelIo(connection->pipe);
-                GetOverlappedResult(connection->pipe, &overlapped, &done, TRUE);
-                return 0;
-            }
-            if (!GetOverlappedResult(connection->pipe, &overlapped, &done, FALSE) || done == 0)
-                return 0;
+        OVERLAPPED overlapped = {};
+        overlapped.hEvent = connection->event;
+        ResetEvent(connection->event);
+        BOOL ok = write ? WriteFile(connection->pipe, at, chunk, nullptr, &overlapped)
+                        : ReadFile(connection->pipe, at, chunk, nullptr, &overlapped);
+        if (!ok && GetLastError() != ERROR_IO_PENDING)
+            return 0;
+        if (WaitForSingleObject(connection->event, leftMs(connection->deadline)) != WAIT_OBJECT_0) {
+            CancelIo(connection->pipe);
+            GetOverlappedResult(connection->pipe, &overlapped, &done, TRUE);
+            return -1;
         }
+        if (!GetOverlappedResult(connection->pipe, &overlapped, &done, FALSE) || done == 0)
+            return 0;
         at += done;
         size -= done;
     }
@@ -105,7 +114,7 @@ int transfer(PlatformInstanceConnection* connection, void* bytes, size_t size, b
 }
 } // namespace
 
-PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
+PlatformInstanceRole platformOpenInstanceEndpoint(const char* name, uint32_t waitMilliseconds,
                                                   PlatformInstanceConnection** connection,
                                                   PlatformInstanceEndpoint** endpoint,
                                                   const char** why) {
@@ -118,22 +127,30 @@ PlatformInstanceRole platformOpenInstanceEndpoint(const char* name,
         return platformInstanceUnavailable;
     }
     std::string pipeName = std::string("\\\\.\\pipe\\") + name + "-" + sid;
+    ULONGLONG deadline = GetTickCount64() + waitMilliseconds;
     for (int round = 0; round < maxRounds; round++) {
-        HANDLE pipe = CreateFileA(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+        HANDLE pipe = CreateFileA(
+            pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe != INVALID_HANDLE_VALUE) {
             if (!serverIsUser(pipe, sid)) {
                 CloseHandle(pipe);
                 *why = "the instance's pipe belongs to another user";
                 return platformInstanceUnavailable;
             }
-            *connection = new PlatformInstanceConnection{pipe, nullptr};
+            *connection = newConnection(pipe, deadline);
             return platformInstanceSender;
         }
         DWORD error = GetLastError();
         if (error == ERROR_PIPE_BUSY) {
-            // The owner has not taken the sender before us yet.
-            WaitNamedPipeA(pipeName.c_str(), NMPWAIT_WAIT_FOREVER);
+            // Every instance of the pipe is taken: its server is busy, or a squatter that
+            // never accepts made it. Either way, not past the deadline.
+            DWORD left = leftMs(deadline);
+            if (left == 0) {
+                *why = "the running instance did not take the connection in time";
+                return platformInstanceUnavailable;
+            }
+            WaitNamedPipeA(pipeName.c_str(), left);
             continue;
         }
         if (error == ERROR_ACCESS_DENIED) {
@@ -177,7 +194,7 @@ const char* platformInstanceEndpointName(PlatformInstanceEndpoint* endpoint) {
     return endpoint ? endpoint->name.c_str() : "";
 }
 
-int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
+int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint, uint32_t milliseconds,
                                      PlatformInstanceConnection** connection, const char** why) {
     *connection = nullptr;
     *why = "";
@@ -208,20 +225,23 @@ int platformAcceptInstanceConnection(PlatformInstanceEndpoint* endpoint,
         }
         // The next instance first, so that a later sender never finds the name gone.
         endpoint->pending = createPipe(endpoint, false);
-        *connection =
-            new PlatformInstanceConnection{pipe, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        *connection = newConnection(pipe, GetTickCount64() + milliseconds);
         return 1;
     }
 }
 
 void platformStopInstanceEndpoint(PlatformInstanceEndpoint* endpoint) {
-    if (!endpoint)
+    if (!endpoint || InterlockedExchange(&endpoint->stopped, 1))
         return;
     SetEvent(endpoint->stop);
     // Closing the waiting instance lets the name go and drops the senders that wait on it.
     HANDLE pending = InterlockedExchangePointer(&endpoint->pending, INVALID_HANDLE_VALUE);
     if (pending != INVALID_HANDLE_VALUE)
         CloseHandle(pending);
+}
+
+void platformSetInstanceDeadline(PlatformInstanceConnection* connection, uint32_t milliseconds) {
+    connection->deadline = GetTickCount64() + milliseconds;
 }
 
 int platformSendInstanceBytes(PlatformInstanceConnection* connection, const void* bytes,
