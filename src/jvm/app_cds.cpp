@@ -1,6 +1,10 @@
 #include "jvm/app_cds.h"
 
 #include "jvm/app_cds_files.h"
+#include "jvm/app_cds_integrity.h"
+#include "jvm/app_cds_key.h"
+#include "jvm/app_cds_log_scan.h"
+#include "jvm/app_cds_owner.h"
 #include "jvm/jvm_hooks.h"
 #include "jvm/runtime_release.h"
 #include "platform/platform.h"
@@ -166,7 +170,8 @@ void useArchive(StringList* options, const CdsFiles* files, const char* archive,
 // this process; the cache is made from it by the runtime's java in the background, since the
 // JVM's own one-step form runs that java at exit with its output on the user's console.
 void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* options) {
-    if (collectAotCache(files)) {
+    // openCdsFiles has collected a creation that finished.
+    if (archiveFileIsComplete(files->finalAot, staticArchiveMagic)) {
         cdsTrace("Using AOT cache", files->finalAot);
         addOption(options, "-XX:AOTCache=", files->finalAot);
         addOption(options, "-Xlog:aot*=off,cds*=off");
