@@ -23,6 +23,10 @@ char* archivedClassPath = nullptr;
 
 // What the process does at exit, once the VM has written its part.
 char* exitTempArchive = nullptr; // rename to <exitArchiveBase>.<size>.jsa when complete
+char* exitTempArchiveDir = nullptr;
+// This start's private directory in the cache, removed at exit unless a background creation
+// works in it.
+char* exitPrivateDir = nullptr;
 char* exitArchiveBase = nullptr;
 char* exitAotConfiguration = nullptr; // start exitCreateCommand when complete
 char* exitCreateLog = nullptr;
@@ -88,7 +92,15 @@ void handOver(uint32_t pid) {
     strFree(&owner.owner);
 }
 
+void finishArchiveWork();
+
 void finishAtExit() {
+    finishArchiveWork();
+    removePrivateDir(exitTempArchiveDir);
+    removePrivateDir(exitPrivateDir);
+}
+
+void finishArchiveWork() {
     if (exitUseLog && exitUsedArchive && exitMappedMarker)
         checkCdsMapping(exitUseBase, exitUseLog, exitUsedArchive, exitMappedMarker);
     if (!exitTempArchive && !exitAotConfiguration)
@@ -127,6 +139,7 @@ void finishAtExit() {
         if (argv && platformStartBackgroundProcess(argv, exitCreateLog, &pid)) {
             cdsTrace("Creating the AOT cache in the background, output in", exitCreateLog);
             handOver(pid);
+            strFree(&exitPrivateDir); // the creation's now
         } else {
             platformRemoveFile(exitAotConfiguration);
             platformRemoveFile(exitCreateLog);
@@ -217,13 +230,20 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
 
 // JDK 13 to 18: the dynamic archive is written at exit under a temporary name, renamed into
 // place once the VM has finished it.
-void addDynamicArchiveOptions(const CdsFiles* files, StringList* options) {
+void addDynamicArchiveOptions(CdsFiles* files, StringList* options) {
     if (archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic)) {
         cdsTrace("Using archive", files->finalJsa);
         addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
         useArchive(options, files, files->finalJsa, "cds", "Mapped dynamic region #2");
     } else {
-        if (!claimCdsFiles((CdsFiles*)files))
+        if (!openTempArchiveDir(files)) {
+            cdsTrace("No archive: cannot make a private directory in the temporary directory",
+                     files->dir);
+            return;
+        }
+        strSet(&exitTempArchiveDir, files->tempJsaDir);
+        finishAtExitOnce();
+        if (!claimCdsFiles(files))
             return;
         strSet(&exitOwnerBase, files->base);
         cdsTrace("Creating archive at exit", files->tempJsa);
@@ -313,6 +333,10 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
     int sized = useAot || version < 19;
     if (!openCdsFiles(&files, jreHome, archivedClassPath, options, useAot ? ".aot" : ".jsa", sized))
         return;
+    if (files.privateDir) {
+        strSet(&exitPrivateDir, files.privateDir);
+        finishAtExitOnce();
+    }
     if (useAot)
         addAotCacheOptions(&files, jreHome, options);
     else if (version >= 19)

@@ -51,6 +51,17 @@ char* cdsCacheFile(const CdsFiles* files, const char* middle, const char* kind, 
     return path;
 }
 
+namespace {
+// <key>.<pid>.: the start that made a private directory, told by its name.
+char* privateDirPrefix(const char* key) {
+    char middle[32];
+    snprintf(middle, sizeof middle, ".%" PRIu32 ".", platformGetProcessId());
+    char* prefix = nullptr;
+    strSet(&prefix, key);
+    return strAppend(&prefix, middle);
+}
+} // namespace
+
 uint32_t cdsProcessOfName(const char* name) {
     const char* dot = strchr(name, '.');
     if (!dot || dot[1] < '0' || dot[1] > '9')
@@ -120,7 +131,11 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
     char* appDir = nullptr;
     cdsJoinPath(&appDir, root, progEndName);
     cdsJoinPath(&files->dir, appDir, "cds");
-    int made = platformMakeDir(root) && platformMakeDir(appDir) && platformMakeDir(files->dir);
+    // The user's cache root may be shared with other programs: made private when it is new,
+    // left as it is otherwise. Ours below it are the user's alone, whatever the umask.
+    int made = (platformGetFileInfo(root, nullptr, nullptr, nullptr) || platformMakeOwnDir(root)) &&
+               platformMakeDir(appDir) && platformMakeDir(files->dir);
+    int own = made && platformMakeOwnDir(appDir) && platformMakeOwnDir(files->dir);
     free(root);
     strFree(&appDir);
     if (!made) {
@@ -128,30 +143,17 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
         closeCdsFiles(files);
         return 0;
     }
+    if (!own) {
+        cdsTrace("No archive: the cache directory is not the user's own, or others may write in it",
+                 files->dir);
+        closeCdsFiles(files);
+        return 0;
+    }
 
-    char middle[32];
-    snprintf(middle, sizeof middle, ".%" PRIu32, platformGetProcessId());
     cdsJoinPath(&files->base, files->dir, files->key);
     files->finalJsa = cdsCacheFile(files, "", ".jsa", "");
-    // The dynamic archive is written by the VM at exit, which ends the process with 1 when it
-    // cannot: in the temporary directory, not in a cache that may be gone by then.
-    char* tempDir = platformGetTempDir();
-    char* tempName = nullptr;
-    strSet(&tempName, files->key);
-    strAppend(&tempName, middle);
-    strAppend(&tempName, ".jsa.tmp");
-    if (tempDir)
-        cdsJoinPath(&files->tempJsa, tempDir, tempName);
-    else
-        files->tempJsa = cdsCacheFile(files, middle, ".jsa", ".tmp");
-    free(tempDir);
-    strFree(&tempName);
     files->finalAot = cdsCacheFile(files, "", ".aot", "");
-    files->tempAot = cdsCacheFile(files, middle, ".aot", ".tmp");
-    files->tempAotConfiguration = cdsCacheFile(files, middle, ".aotconf", ".tmp");
-    files->tempAotLog = cdsCacheFile(files, middle, ".aot", ".log");
     files->owner = cdsCacheFile(files, "", ".owner", "");
-    files->useLog = cdsCacheFile(files, middle, ".use", ".log");
     files->refused = cdsCacheFile(files, "", ".refused", "");
     files->disabled = cdsCacheFile(files, "", ".off", "");
     cdsTrace("Archive directory", files->dir);
@@ -177,13 +179,52 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
         strFree(final);
         *final = findSizedArchive(files, &index, kind, magic);
     } else if (platformGetFileInfo(*final, nullptr, nullptr, nullptr) &&
+               !platformFileIsOwn(*final)) {
+        platformRemoveFile(*final);
+        cdsTrace("Removed an archive that is not the user's own", *final);
+    } else if (platformGetFileInfo(*final, nullptr, nullptr, nullptr) &&
                !archiveFileIsComplete(*final, magic)) {
         // Foreign: made anew.
         platformRemoveFile(*final);
         cdsTrace("Removed a damaged archive", *final);
     }
     freeCdsIndex(&index);
+    // Made after the cleaning, which would take it for another start's.
+    char* prefix = privateDirPrefix(files->key);
+    files->privateDir = platformMakePrivateTempDir(files->dir, prefix);
+    strFree(&prefix);
+    if (files->privateDir) {
+        cdsJoinPath(&files->tempAot, files->privateDir, "aot.tmp");
+        cdsJoinPath(&files->tempAotConfiguration, files->privateDir, "aotconf.tmp");
+        cdsJoinPath(&files->tempAotLog, files->privateDir, "aot.log");
+        cdsJoinPath(&files->useLog, files->privateDir, "use.log");
+    }
     return 1;
+}
+
+int openTempArchiveDir(CdsFiles* files) {
+    char* tempDir = platformGetTempDir();
+    char* prefix = privateDirPrefix(files->key);
+    files->tempJsaDir = tempDir ? platformMakePrivateTempDir(tempDir, prefix) : nullptr;
+    free(tempDir);
+    strFree(&prefix);
+    if (!files->tempJsaDir)
+        return 0;
+    cdsJoinPath(&files->tempJsa, files->tempJsaDir, "archive.jsa");
+    return 1;
+}
+
+void removePrivateDir(const char* dir) {
+    PlatformDirListing* listing = dir ? platformOpenDirListing(dir) : nullptr;
+    if (!listing)
+        return;
+    char* path = nullptr;
+    while (const char* name = platformNextDirEntry(listing))
+        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
+            platformRemoveFile(cdsJoinPath(&path, dir, name));
+    platformCloseDirListing(listing);
+    strFree(&path);
+    platformRemoveDir(dir);
 }
 
 char* sizedArchivePath(const char* base, uint64_t size, const char* kind) {
@@ -196,49 +237,71 @@ char* sizedArchivePath(const char* base, uint64_t size, const char* kind) {
 }
 
 void closeCdsFiles(CdsFiles* files) {
-    char** fields[] = {
-        &files->base,       &files->dir,      &files->key,     &files->finalJsa,
-        &files->tempJsa,    &files->finalAot, &files->tempAot, &files->tempAotConfiguration,
-        &files->tempAotLog, &files->owner,    &files->useLog,  &files->refused,
-        &files->disabled};
+    char** fields[] = {&files->base,       &files->dir,
+                       &files->key,        &files->privateDir,
+                       &files->finalJsa,   &files->tempJsaDir,
+                       &files->tempJsa,    &files->finalAot,
+                       &files->tempAot,    &files->tempAotConfiguration,
+                       &files->tempAotLog, &files->owner,
+                       &files->useLog,     &files->refused,
+                       &files->disabled};
     for (char** field : fields)
         strFree(field);
 }
 
 int moveArchiveInto(const char* temp, const char* final) {
-    // The cache directory may have been removed while the application ran.
+    if (!platformRestrictFileToUser(temp) || !platformFileIsOwn(temp)) {
+        cdsTrace("Not put in the cache: not a file of the user's own", temp);
+        return 0;
+    }
+    // The cache directory may have been removed while the application ran: made again, the
+    // user's alone.
     char* dir = nullptr;
     strSet(&dir, final);
     for (char* p = dir ? dir + 1 : nullptr; p && *p; p++) {
         if (*p != platformDirSeparator)
             continue;
         *p = '\0';
-        platformMakeDir(dir);
+        if (!platformGetFileInfo(dir, nullptr, nullptr, nullptr))
+            platformMakeOwnDir(dir);
         *p = platformDirSeparator;
     }
-    strFree(&dir);
-    if (platformRenameFile(temp, final))
+    char* last = dir ? strrchr(dir, platformDirSeparator) : nullptr;
+    if (last)
+        *last = '\0';
+    if (!last || !platformMakeOwnDir(dir)) {
+        cdsTrace("Not put in the cache: not a directory of the user's own", dir);
+        platformRemoveFile(temp);
+        strFree(&dir);
+        return 0;
+    }
+    if (platformRenameFile(temp, final)) {
+        strFree(&dir);
         return 1;
-    // Another file system: copied beside the final name, then renamed into place.
+    }
+    // Another file system: copied into a private directory beside the final name, then renamed
+    // into place.
+    char* copyDir = last ? platformMakePrivateTempDir(dir, "copy.") : nullptr;
     char* copy = nullptr;
-    strSet(&copy, final);
-    strAppend(&copy, ".tmp");
-    FILE* from = fopen(temp, "rb");
-    FILE* to = from && copy ? fopen(copy, "wb") : nullptr;
+    if (copyDir)
+        cdsJoinPath(&copy, copyDir, "archive");
+    FILE* from = copy ? fopen(temp, "rb") : nullptr;
+    FILE* to = from ? fopen(copy, "wb") : nullptr;
     int copied = to != nullptr;
     char chunk[65536];
     size_t got;
-    while (copied && from && (got = fread(chunk, 1, sizeof chunk, from)) > 0)
+    while (copied && (got = fread(chunk, 1, sizeof chunk, from)) > 0)
         copied = fwrite(chunk, 1, got, to) == got;
-    copied = copied && from && !ferror(from);
+    copied = copied && !ferror(from);
     if (to)
         copied = fclose(to) == 0 && copied;
     if (from)
         fclose(from);
     int moved = copied && platformRenameFile(copy, final);
-    if (!moved)
-        platformRemoveFile(copy);
+    removePrivateDir(copyDir);
     platformRemoveFile(temp);
+    free(copyDir);
     strFree(&copy);
+    strFree(&dir);
     return moved;
 }

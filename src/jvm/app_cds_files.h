@@ -1,6 +1,8 @@
 // The files of the class-data archive in the user's cache: <cache>/<Name>/cds/<key>.<kind>
-// (the key: app_cds_key.h). Temporary files carry a process id: <key>.<pid>.<kind>.tmp;
-// <key>.owner names the process that is making the key's archive.
+// (the key: app_cds_key.h); <key>.owner names the process that is making the key's archive.
+// Temporary files lie in a private directory of the start (mkdtemp), <key>.<pid>.XXXXXX, in the
+// cache, and for the archive the JDK 13 to 18 VM writes at exit in the temporary directory: no
+// other user can plant a file or a link where the VM or the launcher writes.
 #pragma once
 
 #include "support/strings.h"
@@ -17,16 +19,18 @@ struct CdsFiles {
     char* base; // <dir>/<key>
     char* dir;
     char* key;
+    char* privateDir; // <dir>/<key>.<pid>.XXXXXX, or null when none could be made
     char* finalJsa;
-    char* tempJsa;
+    char* tempJsaDir; // <temp>/<key>.<pid>.XXXXXX, once openTempArchiveDir made it
+    char* tempJsa;    // <tempJsaDir>/archive.jsa
     char* finalAot;
-    char* tempAot;
-    char* tempAotConfiguration;
-    char* tempAotLog;
-    char* owner;    // <key>.owner
-    char* useLog;   // <key>.<pid>.use.log: the VM's account of the mapping
-    char* refused;  // <key>.refused: the VM did not map this key's archive once
-    char* disabled; // <key>.off: nor the one made anew
+    char* tempAot;              // <privateDir>/aot.tmp
+    char* tempAotConfiguration; // <privateDir>/aotconf.tmp
+    char* tempAotLog;           // <privateDir>/aot.log
+    char* owner;                // <key>.owner
+    char* useLog;               // <privateDir>/use.log: the VM's account of the mapping
+    char* refused;              // <key>.refused: the VM did not map this key's archive once
+    char* disabled;             // <key>.off: nor the one made anew
 };
 
 // The "appCds" log topic.
@@ -39,8 +43,14 @@ void cdsTrace(const char* label, const char* text);
 // there is one. 0, with a log line, when no archive can be had for this key.
 int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
                  const StringList* options, const char* kind, int sized);
+// The private directory in the temporary directory where the VM writes the dynamic archive at
+// exit (JDK 13 to 18): a cache removed while the application runs cannot end the VM there.
+int openTempArchiveDir(CdsFiles* files);
+// Removes the files in a private directory of ours and then the directory.
+void removePrivateDir(const char* dir);
 // Puts a finished temporary archive in place under the final name, remaking the cache
-// directory and copying across file systems where it must; the temporary is gone after.
+// directory and copying across file systems where it must (never a file that is not the
+// user's own); the temporary is gone after.
 int moveArchiveInto(const char* temp, const char* final);
 // <base>.<size><kind>, a new dynamic string.
 char* sizedArchivePath(const char* base, uint64_t size, const char* kind);

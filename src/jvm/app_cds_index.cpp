@@ -33,25 +33,40 @@ CdsIndexEntry* findEntry(CdsIndex* index, const char* name) {
     return nullptr;
 }
 
-// Removes the entry's file; 1 when it was removed, with its path in *path.
+// A file put in place after the listing.
+void addEntry(CdsIndex* index, const char* path, uint64_t size) {
+    void* more = realloc(index->entries, sizeof(CdsIndexEntry) * ((size_t)index->count + 1));
+    if (!more)
+        return;
+    index->entries = (CdsIndexEntry*)more;
+    CdsIndexEntry* entry = &index->entries[index->count];
+    memset(entry, 0, sizeof *entry);
+    const char* name = strrchr(path, platformDirSeparator);
+    strSet(&entry->name, name ? name + 1 : path);
+    entry->size = size;
+    if (entry->name)
+        index->count++;
+}
+
+// Removes the entry's file, or the private directory of a start; 1 when it was removed, with
+// its path in *path.
 int removeEntry(const CdsFiles* files, CdsIndexEntry* entry, char** path) {
-    if (!entry->name || entry->isDir)
+    if (!entry->name)
         return 0;
     cdsJoinPath(path, files->dir, entry->name);
-    if (!platformRemoveFile(*path))
+    if (entry->isDir) {
+        if (!cdsProcessOfName(entry->name))
+            return 0;
+        removePrivateDir(*path);
+        if (platformGetFileInfo(*path, nullptr, nullptr, nullptr))
+            return 0;
+    } else if (!platformRemoveFile(*path)) {
         return 0;
+    }
     strFree(&entry->name);
     return 1;
 }
 
-// Removes the file, listed or not (a creation may have written it after the listing).
-void removeNamed(const CdsFiles* files, CdsIndex* index, const char* name) {
-    char* path = nullptr;
-    platformRemoveFile(cdsJoinPath(&path, files->dir, name));
-    if (CdsIndexEntry* entry = findEntry(index, name))
-        strFree(&entry->name);
-    strFree(&path);
-}
 } // namespace
 
 void listCdsIndex(CdsIndex* index, const char* dir) {
@@ -114,7 +129,8 @@ void removeStaleFiles(const CdsFiles* files, CdsIndex* index) {
         const char* why = nullptr;
         if (samePlace && !sameKey) {
             why = "Removed older archive file";
-        } else if (sameKey && (cdsEndsWith(name, ".tmp") || cdsEndsWith(name, ".log"))) {
+        } else if (sameKey &&
+                   (entry->isDir || cdsEndsWith(name, ".tmp") || cdsEndsWith(name, ".log"))) {
             uint32_t pid = cdsProcessOfName(name);
             if (pid != platformGetProcessId() && !platformProcessIsAlive(pid) && !ownerAlive)
                 why = "Removed a temporary file of a process that ended";
@@ -194,8 +210,15 @@ char* findSizedArchive(const CdsFiles* files, CdsIndex* index, const char* kind,
         cdsJoinPath(&path, files->dir, name);
         uint64_t recorded = strtoull(name + keyLength + 1, nullptr, 10);
         uint64_t size = 0;
-        if (!found && platformGetFileInfo(path, &size, nullptr, nullptr) && size == recorded &&
-            archiveFileIsComplete(path, magic) && archiveSumMatches(path)) {
+        if (!platformFileIsOwn(path)) {
+            // Another user's, or one that others may change: never handed to the VM.
+            platformRemoveFile(path);
+            removeArchiveSum(path);
+            strFree(&entry->name);
+            cdsTrace("Removed an archive that is not the user's own", path);
+        } else if (!found && platformGetFileInfo(path, &size, nullptr, nullptr) &&
+                   size == recorded && archiveFileIsComplete(path, magic) &&
+                   archiveSumMatches(path)) {
             strSet(&found, path);
         } else {
             platformRemoveFile(path);
@@ -211,28 +234,25 @@ char* findSizedArchive(const CdsFiles* files, CdsIndex* index, const char* kind,
 int collectAotCache(CdsFiles* files, CdsIndex* index) {
     if (archiveFileIsComplete(files->finalAot, staticArchiveMagic))
         return 1;
-    // <key>.<pid>.aot.log beside <key>.<pid>.aot.tmp, from a creation started at exit.
+    // aot.log beside aot.tmp in a start's private directory, from a creation started at exit.
+    char* dir = nullptr;
     char* log = nullptr;
     char* temp = nullptr;
     int collected = 0;
     for (int i = 0; i < index->count; i++) {
-        const char* name = index->entries[i].name;
-        if (!name || !isOfKey(name, files->key) || !cdsEndsWith(name, ".aot.log"))
+        CdsIndexEntry* entry = &index->entries[i];
+        if (!entry->name || !entry->isDir || !isOfKey(entry->name, files->key) ||
+            !cdsProcessOfName(entry->name))
             continue;
-        cdsJoinPath(&log, files->dir, name);
+        cdsJoinPath(&dir, files->dir, entry->name);
+        cdsJoinPath(&log, dir, "aot.log");
         if (!fileHoldsText(log, aotCreatedText))
             continue;
-        // Its names in the directory: <key>.<pid>.aot.tmp and <key>.<pid>.aotconf.tmp.
-        char* tempName = nullptr;
-        strSet(&tempName, name);
-        strcpy(tempName + strlen(tempName) - 4, ".tmp");
-        char* configurationName = nullptr;
-        strSet(&configurationName, name);
-        configurationName[strlen(configurationName) - 8] = '\0';
-        strAppend(&configurationName, ".aotconf.tmp");
-        cdsJoinPath(&temp, files->dir, tempName);
+        cdsJoinPath(&temp, dir, "aot.tmp");
         uint64_t size = 0;
-        if (!collected && archiveFileIsComplete(temp, staticArchiveMagic) &&
+        // The creation made it under the user's umask.
+        if (!collected && platformRestrictFileToUser(temp) && platformFileIsOwn(temp) &&
+            archiveFileIsComplete(temp, staticArchiveMagic) &&
             platformGetFileInfo(temp, &size, nullptr, nullptr)) {
             char* final = sizedArchivePath(files->base, size, ".aot");
             if (final && platformRenameFile(temp, final)) {
@@ -241,22 +261,16 @@ int collectAotCache(CdsFiles* files, CdsIndex* index) {
                 writeArchiveSum(final);
                 cdsTrace("AOT cache created", final);
                 handOverCdsFiles(files, 0);
-                // The renamed file now stands under its final name in the index.
-                if (CdsIndexEntry* entry = findEntry(index, tempName)) {
-                    const char* base = strrchr(final, platformDirSeparator);
-                    strSet(&entry->name, base ? base + 1 : final);
-                    entry->size = size;
-                }
+                addEntry(index, final, size);
+                entry = &index->entries[i]; // the entries may have moved
             }
             strFree(&final);
         }
-        removeNamed(files, index, tempName);
-        removeNamed(files, index, configurationName);
-        removeNamed(files, index, name); // last: name is the entry's own
-        strFree(&tempName);
-        strFree(&configurationName);
+        removePrivateDir(dir);
+        strFree(&entry->name);
     }
     strFree(&temp);
     strFree(&log);
+    strFree(&dir);
     return collected;
 }

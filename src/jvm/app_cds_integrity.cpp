@@ -61,7 +61,8 @@ int archiveFileIsComplete(const char* path, uint32_t magic) {
 int archiveSumMatches(const char* archive) {
     char* path = sumPath(archive);
     char text[32];
-    size_t got = cdsReadShortText(path, text);
+    // A checksum that another user could have written says nothing.
+    size_t got = platformFileIsOwn(path) ? cdsReadShortText(path, text) : 0;
     strFree(&path);
     uint64_t sum = 0;
     return got > 0 && checksumFile(archive, &sum) && strtoull(text, nullptr, 16) == sum;

@@ -9,21 +9,8 @@
 #include <cstring>
 
 namespace {
-// Whether a file can be made in the directory: the JVM's own complaint would reach the console.
-int canWriteIn(const CdsFiles* files) {
-    char middle[32];
-    snprintf(middle, sizeof middle, ".%" PRIu32, platformGetProcessId());
-    char* probe = cdsCacheFile(files, middle, ".probe", "");
-    FILE* file = probe ? fopen(probe, "wb") : nullptr;
-    if (file) {
-        fclose(file);
-        platformRemoveFile(probe);
-    }
-    strFree(&probe);
-    return file != nullptr;
-}
-
-// The temporary dynamic archives of this key in the temporary directory whose process ended.
+// What starts of this key whose process ended left in the temporary directory: their private
+// directories (and the archives of older versions, written there directly).
 void removeStaleTempArchives(const CdsFiles* files, const char* tempDir) {
     PlatformDirListing* listing = platformOpenDirListing(tempDir);
     if (!listing)
@@ -31,13 +18,22 @@ void removeStaleTempArchives(const CdsFiles* files, const char* tempDir) {
     size_t keyLength = strlen(files->key);
     char* path = nullptr;
     while (const char* name = platformNextDirEntry(listing)) {
-        if (strncmp(name, files->key, keyLength) != 0 || name[keyLength] != '.' ||
-            !cdsEndsWith(name, ".jsa.tmp"))
+        if (strncmp(name, files->key, keyLength) != 0 || name[keyLength] != '.')
             continue;
         uint32_t pid = cdsProcessOfName(name);
-        if (pid && !platformProcessIsAlive(pid) &&
-            platformRemoveFile(cdsJoinPath(&path, tempDir, name)))
+        if (!pid || platformProcessIsAlive(pid))
+            continue;
+        cdsJoinPath(&path, tempDir, name);
+        int isDir = 0;
+        if (!platformGetFileInfo(path, nullptr, nullptr, &isDir))
+            continue;
+        if (isDir && platformMakeOwnDir(path)) {
+            removePrivateDir(path);
             cdsTrace("Removed a temporary file of a process that ended", path);
+        } else if (!isDir && cdsEndsWith(name, ".jsa.tmp") && platformFileIsOwn(path) &&
+                   platformRemoveFile(path)) {
+            cdsTrace("Removed a temporary file of a process that ended", path);
+        }
     }
     strFree(&path);
     platformCloseDirListing(listing);
@@ -65,21 +61,21 @@ uint32_t cdsOwnerProcess(const char* owner) {
 }
 
 int claimCdsFiles(CdsFiles* files) {
+    if (!files->privateDir) {
+        cdsTrace("No archive: cannot write in the cache directory", files->dir);
+        return 0;
+    }
     char* tempDir = nullptr;
-    strSet(&tempDir, files->tempJsa);
+    strSet(&tempDir, files->tempJsaDir);
     char* last = tempDir ? strrchr(tempDir, platformDirSeparator) : nullptr;
     if (last)
         *last = '\0';
     int enough = hasFreeSpace(files->dir) && (!last || hasFreeSpace(tempDir));
-    if (enough && last && strcmp(tempDir, files->dir) != 0)
+    if (enough && last)
         removeStaleTempArchives(files, tempDir);
     strFree(&tempDir);
     if (!enough)
         return 0;
-    if (!canWriteIn(files)) {
-        cdsTrace("No archive: cannot write in the cache directory", files->dir);
-        return 0;
-    }
     char pid[32];
     snprintf(pid, sizeof pid, "%" PRIu32 "\n", platformGetProcessId());
     if (!platformCreateNewFile(files->owner, pid)) {

@@ -86,9 +86,10 @@ class AppCdsCase(harness.InstallTestCase):
             for name in self.cache_files():
                 if name.endswith(".aot"):
                     return True
-                if name.endswith(".aot.log"):
-                    with open(os.path.join(self.cds_dir, name), encoding="utf-8",
-                              errors="replace") as f:
+                # The creation's log, in the private directory of the start that began it.
+                log = os.path.join(self.cds_dir, name, "aot.log")
+                if os.path.isfile(log):
+                    with open(log, encoding="utf-8", errors="replace") as f:
                         if "AOTCache creation is complete" in f.read():
                             return True
             return False
@@ -268,14 +269,15 @@ class AppCdsTest(AppCdsCase):
                     [lib + "/Demo.jar", lib + "/jarhelper.jar"]))
                 self.assertEqual(on[1:len(off)], off[1:])
                 added = on[len(off):]
+                # Temporary files in a private directory of the start (mkdtemp's six letters).
                 if java_version(home) >= 25:
                     expected = [r"-XX:AOTMode=record",
-                                r"-XX:AOTConfiguration=%s\.%s\.aotconf\.tmp" % (cds, pid),
+                                r"-XX:AOTConfiguration=%s\.%s\.\w{6}/aotconf\.tmp" % (cds, pid),
                                 r"-Xlog:aot\*=off,cds\*=off"]
                 else:
                     temp = re.escape(os.environ.get("TMPDIR", "/tmp").rstrip("/") + "/")
-                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}-[0-9a-f]{16}\.%s\.jsa"
-                                r"\.tmp" % (temp, pid),
+                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}-[0-9a-f]{16}\.%s\.\w{6}"
+                                r"/archive\.jsa" % (temp, pid),
                                 r"-Xshare:auto", r"-Xlog:cds\*=off"]
                 self.assertEqual(len(added), len(expected), added)
                 for option, pattern in zip(added, expected):
@@ -670,6 +672,116 @@ class AppCdsSafetyTest(AppCdsCase):
         self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
 
+NOBODY = 65534
+
+
+def as_nobody(*command):
+    """Runs the command as uid and gid 65534, another local user."""
+    return subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                           "--clear-groups"] + list(command),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+
+@unittest.skipUnless(RUNTIMES and hasattr(os, "geteuid") and os.geteuid() == 0
+                     and shutil.which("setpriv"), "needs JDK 17 or 25 on Linux, root, setpriv")
+class AppCdsOtherUserTest(AppCdsCase):
+    """Another local user who can write in the shared temporary directory, and who knows the
+    key (-doLog appCds) and the process id of a start, as an attacker would."""
+    env = AppCdsSafetyTest.env
+    run_on = AppCdsSafetyTest.run_on
+    assert_like_plain = AppCdsSafetyTest.assert_like_plain
+
+    def setUp(self):
+        super().setUp()
+        self.plain_runs = {}
+        # The cache's parents must let the other user through, as a home directory does.
+        os.chmod(self.cache, 0o755)
+
+    def make_shared_tmp(self):
+        """A temporary directory every user may write in, as /tmp."""
+        path = tempfile.mkdtemp(prefix="launcher-shared-tmp-")
+        self.addCleanup(shutil.rmtree, path, ignore_errors=True)
+        os.chmod(path, 0o1777)
+        return path
+
+    def test_a_file_planted_where_the_archive_is_written_is_left_alone(self):
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                os.makedirs(self.cache, mode=0o755)
+                self.shared_tmp = self.make_shared_tmp()
+                env = self.env(home, USEAPPCDS="true", DOLOG="createJvm", TMPDIR=self.shared_tmp)
+                with harness.started(self.install.exe, ["thread:3000"], extra_env=env) as proc:
+                    head = harness.read_until(proc, "Demo: main returns")
+                    [written] = [o.split("=", 1)[1] for o in jvm_options(head) if o.startswith(
+                        ("-XX:ArchiveClassesAtExit=", "-XX:AOTConfiguration="))]
+                    key = os.path.basename(written).split(".")[0]
+                    if "." in os.path.basename(os.path.dirname(written)):
+                        key = os.path.basename(os.path.dirname(written)).split(".")[0]
+                    # The names a start of this key and process would once have written.
+                    planted = [os.path.join(self.shared_tmp, "%s.%d.jsa.tmp" % (key, proc.pid))]
+                    for path in planted:
+                        self.assertEqual(as_nobody("sh", "-c", "printf planted > '%s' && "
+                                                   "chmod 666 '%s'" % (path, path)), 0)
+                    # Every file the VM writes lies in a directory of this user's alone.
+                    for option in jvm_options(head):
+                        match = re.match(r"-XX:(?:ArchiveClassesAtExit|AOTConfiguration)=(.*)$",
+                                         option) or re.match(r'-Xlog:.*file="([^"]+)"', option)
+                        if not match:
+                            continue
+                        directory = os.path.dirname(match.group(1))
+                        self.assertNotIn(directory, (self.shared_tmp, self.cds_dir), option)
+                        info = os.lstat(directory)
+                        self.assertEqual((info.st_uid, info.st_mode & 0o7777),
+                                         (os.geteuid(), 0o700), option)
+                    rest = harness.finish(proc)
+                rest.stdout = head + rest.stdout
+                self.assert_like_plain(home, rest, "thread:3000", demo_only=True)
+                for path in planted:
+                    with open(path, encoding="ascii") as f:
+                        self.assertEqual(f.read(), "planted", path)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                self.assertEqual(sorted(os.listdir(self.shared_tmp)),
+                                 sorted(os.path.basename(p) for p in planted))
+
+
+    def test_the_cache_is_the_users_alone_whatever_the_umask(self):
+        # (what the other user does to the archive, as the archive and its checksum)
+        rows = [("another user's, with a matching checksum",
+                 lambda path: os.chown(path, NOBODY, NOBODY)),
+                ("writable by others", lambda path: os.chmod(path, 0o666))]
+        for home in RUNTIMES:
+            kind = ".aot" if java_version(home) >= 25 else ".jsa"
+            for title, change in rows:
+                with self.subTest(home=home, change=title):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    os.makedirs(self.cache, mode=0o755)
+                    umask = os.umask(0)
+                    try:
+                        self.run_on(home)
+                        self.wait_until_made(home)
+                        self.assert_uses_archive(home)
+                    finally:
+                        os.umask(umask)
+                    for path in (os.path.dirname(self.cds_dir), self.cds_dir):
+                        self.assertEqual(os.stat(path).st_mode & 0o777, 0o700, path)
+                    self.assertNotEqual(as_nobody("touch", os.path.join(self.cds_dir, "x")), 0)
+                    [name] = [n for n in self.cache_files() if n.endswith(kind)]
+                    archive = os.path.join(self.cds_dir, name)
+                    for path in (archive, archive + ".sum"):
+                        change(path)
+                    result = self.run_on(home)
+                    self.assert_like_plain(home, result)
+                    log = self.install.log()
+                    self.assertIn("Removed an archive that is not the user's own: " + archive, log)
+                    self.assertNotRegex(log, r"(?m)^Using (archive|AOT cache): ")
+                    # (The start may have made it anew under the same name: its own, then.)
+                    if os.path.exists(archive):
+                        info = os.stat(archive)
+                        self.assertEqual((info.st_uid, info.st_mode & 0o022), (os.geteuid(), 0))
+
+
 def write_plain_class(install, relpath):
     with zipfile.ZipFile(launch_apps.jar("fixtures/plain")) as z:
         install.write(relpath, z.read("fixture/Plain.class"), "wb")
@@ -759,11 +871,11 @@ class StandinAppCdsTest(harness.InstallTestCase):
             ("1.8.0_392", [], "No archive: dynamic archives need Java 13 or later"),
             ("11.0.2", [], "No archive: dynamic archives need Java 13 or later"),
             ("17.0.15", [r"-XX:ArchiveClassesAtExit=[A-Z]:\\.*\\[0-9a-f]{16}-[0-9a-f]{16}"
-                         r"\.\d+\.jsa\.tmp", r"-Xshare:auto",
+                         r"\.\d+\.\w{6}\\archive\.jsa", r"-Xshare:auto",
                          r"-Xlog:cds\*=off"], "Creating archive at exit"),
             ("21.0.1", [r"-XX:\+AutoCreateSharedArchive", r"-XX:SharedArchiveFile=%s\.jsa" % key,
                         r"-Xshare:auto", r"-Xlog:cds\*=off"], "Creating archive at exit"),
-            ("25.0.3", [r"-XX:AOTMode=record", r"-XX:AOTConfiguration=%s\.\d+\.aotconf\.tmp" % key,
+            ("25.0.3", [r"-XX:AOTMode=record", r"-XX:AOTConfiguration=%s\.\d+\.\w{6}\\aotconf\.tmp" % key,
                         r"-Xlog:aot\*=off,cds\*=off"], "Recording AOT configuration"),
         ]
         for version, patterns, trace in rows:
