@@ -113,7 +113,7 @@ void finishArchiveWork() {
         if (archiveFileIsComplete(exitTempArchive, dynamicArchiveMagic) &&
             platformGetFileInfo(exitTempArchive, &size, nullptr, nullptr))
             final = sizedArchivePath(exitArchiveBase, size, ".jsa");
-        if (final && moveArchiveInto(exitTempArchive, final) && writeArchiveSum(final)) {
+        if (final && moveArchiveInto(exitTempArchive, final)) {
             cdsTrace("Archive created", final);
         } else {
             platformRemoveFile(exitTempArchive);

@@ -275,6 +275,11 @@ int moveArchiveInto(const char* temp, const char* final) {
         strFree(&dir);
         return 0;
     }
+    if (!writeArchiveSum(temp, final)) {
+        platformRemoveFile(temp);
+        strFree(&dir);
+        return 0;
+    }
     if (platformRenameFile(temp, final)) {
         strFree(&dir);
         return 1;
@@ -298,6 +303,8 @@ int moveArchiveInto(const char* temp, const char* final) {
     if (from)
         fclose(from);
     int moved = copied && platformRenameFile(copy, final);
+    if (!moved)
+        removeArchiveSum(final);
     removePrivateDir(copyDir);
     platformRemoveFile(temp);
     free(copyDir);

@@ -48,9 +48,9 @@ int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
 int openTempArchiveDir(CdsFiles* files);
 // Removes the files in a private directory of ours and then the directory.
 void removePrivateDir(const char* dir);
-// Puts a finished temporary archive in place under the final name, remaking the cache
-// directory and copying across file systems where it must (never a file that is not the
-// user's own); the temporary is gone after.
+// Puts a finished temporary archive in place under the final name, its checksum first,
+// remaking the cache directory and copying across file systems where it must (never a file that is
+// not the user's own); the temporary is gone after.
 int moveArchiveInto(const char* temp, const char* final);
 // <base>.<size><kind>, a new dynamic string.
 char* sizedArchivePath(const char* base, uint64_t size, const char* kind);

@@ -1,6 +1,7 @@
 #include "jvm/app_cds_index.h"
 
 #include "jvm/app_cds_integrity.h"
+#include "jvm/app_cds_key.h"
 #include "jvm/app_cds_log_scan.h"
 #include "jvm/app_cds_owner.h"
 #include "platform/platform.h"
@@ -67,6 +68,29 @@ int removeEntry(const CdsFiles* files, CdsIndexEntry* entry, char** path) {
     return 1;
 }
 
+// Whether the start's private directory holds a cache that its creation finished.
+int holdsFinishedCreation(const CdsFiles* files, const char* name) {
+    char* dir = nullptr;
+    char* log = nullptr;
+    cdsJoinPath(&dir, files->dir, name);
+    int finished = fileHoldsText(cdsJoinPath(&log, dir, "aot.log"), aotCreatedText);
+    strFree(&log);
+    strFree(&dir);
+    return finished;
+}
+
+// Whether the process named in the owner file of the key that the name starts with runs.
+int ownerOfKeyIsAlive(const CdsFiles* files, const char* name) {
+    char* owner = nullptr;
+    cdsJoinPath(&owner, files->dir, name);
+    char* dot = owner ? strchr(owner + strlen(files->dir) + 1, '.') : nullptr;
+    if (dot)
+        *dot = '\0';
+    strAppend(&owner, ".owner");
+    int alive = platformProcessIsAlive(cdsOwnerProcess(owner));
+    strFree(&owner);
+    return alive;
+}
 } // namespace
 
 void listCdsIndex(CdsIndex* index, const char* dir) {
@@ -109,8 +133,8 @@ void freeCdsIndex(CdsIndex* index) {
 }
 
 void removeStaleFiles(const CdsFiles* files, CdsIndex* index) {
-    const char* dash = strchr(files->key, '-');
-    size_t placeLength = dash ? (size_t)(dash - files->key) + 1 : 0;
+    size_t placeLength = cdsKeyPartsLength(files->key, 1);
+    size_t classesLength = cdsKeyPartsLength(files->key, 2);
     int ownerAlive = platformProcessIsAlive(cdsOwnerProcess(files->owner));
     if (!ownerAlive && platformRemoveFile(files->owner)) {
         cdsTrace("Removed the owner file of a process that ended", files->owner);
@@ -119,31 +143,57 @@ void removeStaleFiles(const CdsFiles* files, CdsIndex* index) {
             strFree(&entry->name);
     }
     char* path = nullptr;
+    int died = 0;
     for (int i = 0; i < index->count; i++) {
         CdsIndexEntry* entry = &index->entries[i];
         const char* name = entry->name;
         if (!name)
             continue;
         int samePlace = placeLength && strncmp(name, files->key, placeLength) == 0;
+        int sameClasses = classesLength && strncmp(name, files->key, classesLength) == 0;
         int sameKey = isOfKey(name, files->key);
+        uint32_t pid = cdsProcessOfName(name);
         const char* why = nullptr;
-        if (samePlace && !sameKey) {
-            why = "Removed older archive file";
-        } else if (sameKey &&
-                   (entry->isDir || cdsEndsWith(name, ".tmp") || cdsEndsWith(name, ".log"))) {
-            uint32_t pid = cdsProcessOfName(name);
-            if (pid != platformGetProcessId() && !platformProcessIsAlive(pid) && !ownerAlive)
+        if (entry->isDir || cdsEndsWith(name, ".tmp") || cdsEndsWith(name, ".log")) {
+            // A start's own files, of any key: only once it has ended, and the key's creation too
+            // (a finished creation waits for its key's next start).
+            if (pid && pid != platformGetProcessId() && !platformProcessIsAlive(pid) &&
+                !(sameKey ? ownerAlive : ownerOfKeyIsAlive(files, name)) &&
+                !(entry->isDir && holdsFinishedCreation(files, name)))
                 why = "Removed a temporary file of a process that ended";
+        } else if (samePlace && !sameClasses) {
+            // The class path has changed since: such a key is never used again. (Keys that
+            // differ in their options alone are another option set's, and stay.)
+            if (!cdsEndsWith(name, ".owner") || !ownerOfKeyIsAlive(files, name))
+                why = "Removed older archive file";
+        }
+        // A start of this key that ended without reading its mapping log at exit died with the
+        // archive mapped (a crash, an abort): the archive may be what killed it.
+        if (why && sameKey && entry->isDir && !died) {
+            char* dir = nullptr;
+            cdsJoinPath(&dir, files->dir, name);
+            died =
+                platformGetFileInfo(cdsJoinPath(&path, dir, "use.log"), nullptr, nullptr, nullptr);
+            strFree(&dir);
         }
         if (why && removeEntry(files, entry, &path))
             cdsTrace(why, path);
+    }
+    for (int i = 0; died && i < index->count; i++) {
+        CdsIndexEntry* entry = &index->entries[i];
+        if (entry->name && !entry->isDir && isOfKey(entry->name, files->key) &&
+            (cdsEndsWith(entry->name, ".jsa") || cdsEndsWith(entry->name, ".aot"))) {
+            refuseCdsArchive(files->base, cdsJoinPath(&path, files->dir, entry->name),
+                             "A start died while the archive was mapped");
+            strFree(&entry->name);
+        }
     }
     strFree(&path);
 }
 
 void keepWithinBound(const CdsFiles* files, CdsIndex* index) {
     struct KeyUse {
-        char key[40];
+        char key[cdsKeySize];
         int64_t newest;
         uint64_t size;
     };
@@ -234,41 +284,56 @@ char* findSizedArchive(const CdsFiles* files, CdsIndex* index, const char* kind,
 int collectAotCache(CdsFiles* files, CdsIndex* index) {
     if (archiveFileIsComplete(files->finalAot, staticArchiveMagic))
         return 1;
-    // aot.log beside aot.tmp in a start's private directory, from a creation started at exit.
+    // aot.log beside aot.tmp in a start's private directory, from a creation started at exit:
+    // of this key, or of another (another option set's), whose own next start would find it.
     char* dir = nullptr;
     char* log = nullptr;
     char* temp = nullptr;
+    char* base = nullptr;
     int collected = 0;
     for (int i = 0; i < index->count; i++) {
         CdsIndexEntry* entry = &index->entries[i];
-        if (!entry->name || !entry->isDir || !isOfKey(entry->name, files->key) ||
-            !cdsProcessOfName(entry->name))
+        if (!entry->name || !entry->isDir || !cdsProcessOfName(entry->name))
             continue;
+        int ownKey = isOfKey(entry->name, files->key);
         cdsJoinPath(&dir, files->dir, entry->name);
         cdsJoinPath(&log, dir, "aot.log");
         if (!fileHoldsText(log, aotCreatedText))
             continue;
         cdsJoinPath(&temp, dir, "aot.tmp");
+        cdsJoinPath(&base, files->dir, entry->name);
+        base[strlen(files->dir) + 1 + strcspn(entry->name, ".")] = '\0';
         uint64_t size = 0;
         // The creation made it under the user's umask.
-        if (!collected && platformRestrictFileToUser(temp) && platformFileIsOwn(temp) &&
+        if (!(ownKey && collected) && platformRestrictFileToUser(temp) && platformFileIsOwn(temp) &&
             archiveFileIsComplete(temp, staticArchiveMagic) &&
             platformGetFileInfo(temp, &size, nullptr, nullptr)) {
-            char* final = sizedArchivePath(files->base, size, ".aot");
-            if (final && platformRenameFile(temp, final)) {
-                collected = 1;
-                strSet(&files->finalAot, final);
-                writeArchiveSum(final);
+            char* final = sizedArchivePath(base, size, ".aot");
+            if (final && writeArchiveSum(temp, final) && platformRenameFile(temp, final)) {
                 cdsTrace("AOT cache created", final);
-                handOverCdsFiles(files, 0);
+                if (ownKey) {
+                    collected = 1;
+                    strSet(&files->finalAot, final);
+                    handOverCdsFiles(files, 0);
+                } else {
+                    char* owner = nullptr;
+                    strSet(&owner, base);
+                    strAppend(&owner, ".owner");
+                    if (!platformProcessIsAlive(cdsOwnerProcess(owner)))
+                        platformRemoveFile(owner);
+                    strFree(&owner);
+                }
                 addEntry(index, final, size);
                 entry = &index->entries[i]; // the entries may have moved
+            } else if (final) {
+                removeArchiveSum(final);
             }
             strFree(&final);
         }
         removePrivateDir(dir);
         strFree(&entry->name);
     }
+    strFree(&base);
     strFree(&temp);
     strFree(&log);
     strFree(&dir);

@@ -68,12 +68,12 @@ int archiveSumMatches(const char* archive) {
     return got > 0 && checksumFile(archive, &sum) && strtoull(text, nullptr, 16) == sum;
 }
 
-int writeArchiveSum(const char* archive) {
+int writeArchiveSum(const char* contents, const char* archive) {
     uint64_t sum = 0;
     char* path = sumPath(archive);
     char text[32];
     int written = 0;
-    if (path && checksumFile(archive, &sum)) {
+    if (path && checksumFile(contents, &sum)) {
         snprintf(text, sizeof text, "%016" PRIx64 "\n", sum);
         platformRemoveFile(path);
         written = platformCreateNewFile(path, text);

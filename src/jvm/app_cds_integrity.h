@@ -11,8 +11,9 @@ extern const uint32_t aotConfigurationMagic;
 
 // A file that starts with the magic and holds more than it.
 int archiveFileIsComplete(const char* path, uint32_t magic);
-// <archive>.sum beside a finished archive: its checksum, checked before every use.
-int writeArchiveSum(const char* archive);
+// <archive>.sum: the checksum of contents, the finished archive that is to be renamed to
+// archive. Written first, so that no start finds the archive without it.
+int writeArchiveSum(const char* contents, const char* archive);
 void removeArchiveSum(const char* archive);
 // Whether <archive>.sum is there and holds the archive's checksum.
 int archiveSumMatches(const char* archive);

@@ -120,13 +120,23 @@ char* cdsKey(const char* jreHome, const char* classPath, const StringList* optio
     }
     place = hashText(place, jreHome);
     place = hashText(place, progBaseDir);
-    uint64_t content = hashText(fnv1aOffset, classPath);
-    content = hashJars(content, classPath);
-    content = hashShapeOptions(content, options);
-    char key[40];
-    snprintf(key, sizeof key, "%016" PRIx64 "-%016" PRIx64, place, content);
+    uint64_t classes = hashJars(hashText(fnv1aOffset, classPath), classPath);
+    uint64_t shape = hashShapeOptions(fnv1aOffset, options);
+    char key[cdsKeySize];
+    snprintf(key, sizeof key, "%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64, place, classes, shape);
     char* copy = nullptr;
     return strSet(&copy, key);
+}
+
+size_t cdsKeyPartsLength(const char* key, int parts) {
+    const char* at = key;
+    for (int i = 0; i < parts; i++) {
+        at = at ? strchr(at, '-') : nullptr;
+        if (!at)
+            return 0;
+        at++;
+    }
+    return (size_t)(at - key);
 }
 
 int isArchiveShapeOption(const char* option) {

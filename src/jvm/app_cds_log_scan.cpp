@@ -54,24 +54,30 @@ void checkCdsMapping(const char* base, const char* useLog, const char* archive,
                                  "UseSharedSpaces: ", "Unmapping region #0", "Unmapping region #1"};
     int mapped = fileTextsFound(useLog, texts, 5) == 1; // the marker, and none of the others
     platformRemoveFile(useLog);
-    if (mapped)
-        return;
+    if (!mapped)
+        refuseCdsArchive(base, archive, "The VM did not map the archive");
+}
+
+void refuseCdsArchive(const char* base, const char* archive, const char* why) {
     char* refused = nullptr;
     strSet(&refused, base);
     strAppend(&refused, ".refused");
+    char* line = nullptr;
+    strSet(&line, why);
     if (platformGetFileInfo(refused, nullptr, nullptr, nullptr)) {
         char* disabled = nullptr;
         strSet(&disabled, base);
         strAppend(&disabled, ".off");
         platformCreateNewFile(disabled, "");
-        cdsTrace("The VM did not map the archive made anew either: no archive for this key",
-                 archive);
+        strAppend(&line, ", a second time: no archive for this key");
         strFree(&disabled);
     } else {
         platformCreateNewFile(refused, "");
-        cdsTrace("The VM did not map the archive: it is made anew once", archive);
+        strAppend(&line, ": it is made anew once");
     }
+    cdsTrace(line, archive);
     platformRemoveFile(archive);
     removeArchiveSum(archive);
+    strFree(&line);
     strFree(&refused);
 }

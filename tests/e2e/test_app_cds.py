@@ -99,7 +99,7 @@ class AppCdsCase(harness.InstallTestCase):
             lambda: not find_processes("-XX:AOTMode=create", self.cds_dir), seconds=120))
 
     def key(self):
-        return re.findall(r"^Archive key: ([0-9a-f]{16}(?:-[0-9a-f]{16})?)$", self.install.log(),
+        return re.findall(r"^Archive key: ([0-9a-f]{16}(?:-[0-9a-f]{16})*)$", self.install.log(),
                           re.M)[-1]
 
     def assert_uses_archive(self, home, *args):
@@ -264,7 +264,7 @@ class AppCdsTest(AppCdsCase):
                 result = self.run_app(home, "-doLog", "createJvm", USEAPPCDS="yes")
                 on = jvm_options(self.install.log())
                 pid = r"\d+"
-                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}-[0-9a-f]{16}"
+                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
                 self.assertEqual(on[0], "-Djava.class.path=" + ":".join(
                     [lib + "/Demo.jar", lib + "/jarhelper.jar"]))
                 self.assertEqual(on[1:len(off)], off[1:])
@@ -276,7 +276,7 @@ class AppCdsTest(AppCdsCase):
                                 r"-Xlog:aot\*=off,cds\*=off"]
                 else:
                     temp = re.escape(os.environ.get("TMPDIR", "/tmp").rstrip("/") + "/")
-                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}-[0-9a-f]{16}\.%s\.\w{6}"
+                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}(?:-[0-9a-f]{16}){2}\.%s\.\w{6}"
                                 r"/archive\.jsa" % (temp, pid),
                                 r"-Xshare:auto", r"-Xlog:cds\*=off"]
                 self.assertEqual(len(added), len(expected), added)
@@ -645,6 +645,65 @@ class AppCdsSafetyTest(AppCdsCase):
         for name in ("more.jar", "deeper.jar"):
             os.remove(self.install.path("lib", name))
 
+    def test_two_option_sets_started_together_keep_their_own_archives(self):
+        # The default collector and the serial one: two keys of one installation and runtime,
+        # started at the same moment round after round. Neither start touches the other's
+        # files (its archive, its mapping log while it runs), and each maps its own archive.
+        option_sets = [(), ("-XX:+UseSerialGC",)]
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                for args in option_sets:
+                    self.run_on(home, *args)
+                    self.assertTrue(harness.wait_for(lambda: not find_processes(
+                        "-XX:AOTMode=create", self.cache), seconds=300))
+                for _ in range(20):
+                    with contextlib.ExitStack() as stack:
+                        procs = [stack.enter_context(harness.started(
+                            self.install.exe, list(args),
+                            extra_env=self.env(home, USEAPPCDS="true", DOLOG="appCds")))
+                            for args in option_sets]
+                        results = [harness.finish(proc) for proc in procs]
+                    for args, result in zip(option_sets, results):
+                        self.assertEqual(result.code, 0, result)
+                        self.assertIn("Demo: main returns", result.stdout, result)
+                        self.assertRegex(result.stdout, r"(?m)^Using (archive|AOT cache): ",
+                                         result)
+                        self.assertNotIn("Removed", result.stdout, result)
+                        self.assertNotIn("did not map", result.stdout, result)
+                archives = [n for n in self.cache_files() if n.endswith((".jsa", ".aot"))]
+                self.assertEqual(len(archives), 2, self.cache_files())
+                self.assertLessEqual(self.cache_size(), CACHE_BOUND)
+
+    def test_a_start_that_dies_with_the_archive_mapped_drops_it(self):
+        # A damaged archive whose checksum matches crashes the VM that maps it: the start dies
+        # without its exit. Killed here while it runs on the archive, it leaves the same trace.
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                self.run_on(home)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                for turn in ("made anew once", "no archive for this key"):
+                    with harness.started(self.install.exe, ["thread:60000"], extra_env=self.env(
+                            home, USEAPPCDS="true", DOLOG="appCds")) as proc:
+                        head = harness.read_until(proc, "Demo: main returns")
+                        self.assertRegex(head, r"(?m)^Using (archive|AOT cache): ")
+                        proc.kill()
+                        proc.communicate()
+                    result = self.run_on(home)
+                    self.assert_like_plain(home, result)
+                    log = self.install.log()
+                    self.assertIn("A start died while the archive was mapped", log)
+                    self.assertIn(turn, log)
+                    self.assertNotRegex(log, r"(?m)^Using (archive|AOT cache): ")
+                    if turn == "made anew once":
+                        self.wait_until_made(home)
+                        self.assert_uses_archive(home)
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
+
     def test_installations_and_runtimes_keep_their_own_archives(self):
         other = harness.Install(name=self.name)
         self.addCleanup(other.cleanup)
@@ -866,11 +925,11 @@ class StandinAppCdsTest(harness.InstallTestCase):
 
     def test_options_for_each_runtime_version(self):
         # Wine sets LOCALAPPDATA itself, from its prefix: the key's files lie where it says.
-        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}-[0-9a-f]{16}"
+        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
         rows = [
             ("1.8.0_392", [], "No archive: dynamic archives need Java 13 or later"),
             ("11.0.2", [], "No archive: dynamic archives need Java 13 or later"),
-            ("17.0.15", [r"-XX:ArchiveClassesAtExit=[A-Z]:\\.*\\[0-9a-f]{16}-[0-9a-f]{16}"
+            ("17.0.15", [r"-XX:ArchiveClassesAtExit=[A-Z]:\\.*\\[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
                          r"\.\d+\.\w{6}\\archive\.jsa", r"-Xshare:auto",
                          r"-Xlog:cds\*=off"], "Creating archive at exit"),
             ("21.0.1", [r"-XX:\+AutoCreateSharedArchive", r"-XX:SharedArchiveFile=%s\.jsa" % key,
