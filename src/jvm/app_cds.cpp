@@ -5,6 +5,7 @@
 #include "jvm/app_cds_key.h"
 #include "jvm/app_cds_log_scan.h"
 #include "jvm/app_cds_owner.h"
+#include "jvm/java_text.h"
 #include "jvm/jvm_hooks.h"
 #include "jvm/runtime_release.h"
 #include "platform/platform.h"
@@ -24,6 +25,7 @@ char* archivedClassPath = nullptr;
 // What the process does at exit, once the VM has written its part.
 char* exitTempArchive = nullptr; // rename to <exitArchiveBase>.<size>.jsa when complete
 char* exitTempArchiveDir = nullptr;
+char* exitRoomFile = nullptr; // held for the VM's write at exit
 // This start's private directory in the cache, removed at exit unless a background creation
 // works in it.
 char* exitPrivateDir = nullptr;
@@ -156,6 +158,24 @@ void finishAtExitOnce() {
         registered = atexit(finishAtExit) == 0;
 }
 
+// The room the VM needs at exit, held in a file beside the one it writes (the VM removes that
+// one as it starts) and given back as the VM shuts down; without it, no archive and the claim
+// is given up.
+int reserveRoom(const CdsFiles* files, const char* path) {
+    char* room = nullptr;
+    strSet(&room, path);
+    strAppend(&room, ".room");
+    if (room && platformReserveFile(room, cdsReserveSize)) {
+        strSet(&exitRoomFile, room);
+        strFree(&room);
+        return 1;
+    }
+    cdsTrace("No archive: no room for the archive's file", path);
+    strFree(&room);
+    handOverCdsFiles(files, 0);
+    return 0;
+}
+
 // The VM writes whether it mapped the archive into a log file of this process, read at exit.
 void useArchive(StringList* options, const CdsFiles* files, const char* archive, const char* logTag,
                 const char* marker) {
@@ -192,6 +212,8 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
         return;
     }
     if (!claimCdsFiles(files))
+        return;
+    if (!reserveRoom(files, files->tempAotConfiguration))
         return;
     strSet(&exitOwnerBase, files->base);
     char* java = nullptr;
@@ -243,7 +265,7 @@ void addDynamicArchiveOptions(CdsFiles* files, StringList* options) {
         }
         strSet(&exitTempArchiveDir, files->tempJsaDir);
         finishAtExitOnce();
-        if (!claimCdsFiles(files))
+        if (!claimCdsFiles(files) || !reserveRoom(files, files->tempJsa))
             return;
         strSet(&exitOwnerBase, files->base);
         cdsTrace("Creating archive at exit", files->tempJsa);
@@ -344,4 +366,29 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
     else
         addDynamicArchiveOptions(&files, options);
     closeCdsFiles(&files);
+}
+
+void appCdsJvmCreated(JNIEnv* env) {
+    if (!exitRoomFile || !env)
+        return;
+    jclass fileClass = env->FindClass("java/io/File");
+    jmethodID init =
+        fileClass ? env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jmethodID deleteOnExit =
+        fileClass ? env->GetMethodID(fileClass, "deleteOnExit", "()V") : nullptr;
+    jstring path = init && deleteOnExit ? newJavaString(env, exitRoomFile) : nullptr;
+    jobject file = path ? env->NewObject(fileClass, init, path) : nullptr;
+    if (file)
+        env->CallVoidMethod(file, deleteOnExit);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        // Nothing holds the room back from the VM then.
+        platformRemoveFile(exitRoomFile);
+    }
+    if (file)
+        env->DeleteLocalRef(file);
+    if (path)
+        env->DeleteLocalRef(path);
+    if (fileClass)
+        env->DeleteLocalRef(fileClass);
 }

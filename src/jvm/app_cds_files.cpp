@@ -16,6 +16,7 @@
 
 const uint64_t cdsCacheBound = 256ULL << 20;
 const uint64_t cdsFreeSpaceNeeded = 128ULL << 20;
+const uint64_t cdsReserveSize = 64ULL << 20;
 
 void cdsTrace(const char* label, const char* text) {
     if (isLogEnabled("appCds"))
@@ -302,7 +303,8 @@ int moveArchiveInto(const char* temp, const char* final) {
         copied = fclose(to) == 0 && copied;
     if (from)
         fclose(from);
-    int moved = copied && platformRenameFile(copy, final);
+    // The copy's own time in its checksum file, before it takes the final name.
+    int moved = copied && writeArchiveSum(copy, final) && platformRenameFile(copy, final);
     if (!moved)
         removeArchiveSum(final);
     removePrivateDir(copyDir);

@@ -14,6 +14,10 @@
 extern const uint64_t cdsCacheBound;
 // The free space a new archive needs: less, and none is made.
 extern const uint64_t cdsFreeSpaceNeeded;
+// What a start that makes an archive holds on disk, in the very file the VM writes at exit, from
+// the start on: the VM frees it as it opens the file, so that a file system filled while the
+// application runs leaves the VM its room (a VM that cannot write there ends the process with 1).
+extern const uint64_t cdsReserveSize;
 
 struct CdsFiles {
     char* base; // <dir>/<key>

@@ -316,11 +316,11 @@ int collectAotCache(CdsFiles* files, CdsIndex* index) {
                     strSet(&files->finalAot, final);
                     handOverCdsFiles(files, 0);
                 } else {
+                    // Its creation has finished: its claim on that key is over.
                     char* owner = nullptr;
                     strSet(&owner, base);
                     strAppend(&owner, ".owner");
-                    if (!platformProcessIsAlive(cdsOwnerProcess(owner)))
-                        platformRemoveFile(owner);
+                    platformRemoveFile(owner);
                     strFree(&owner);
                 }
                 addEntry(index, final, size);

@@ -39,6 +39,18 @@ int checksumFile(const char* path, uint64_t* sum) {
     return ok;
 }
 
+// The checksum file's one line.
+size_t readRecord(const char* path, char (&text)[64]) {
+    text[0] = '\0';
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return 0;
+    size_t got = fread(text, 1, sizeof text - 1, file);
+    fclose(file);
+    text[got] = '\0';
+    return got;
+}
+
 char* sumPath(const char* archive) {
     char* path = nullptr;
     strSet(&path, archive);
@@ -59,22 +71,34 @@ int archiveFileIsComplete(const char* path, uint32_t magic) {
 }
 
 int archiveSumMatches(const char* archive) {
+    // Checked whole once, when it was made: at each start its size and time must still be the
+    // ones recorded then (any write changes the time), and a start that dies with it mapped
+    // leaves a mark that drops it.
     char* path = sumPath(archive);
-    char text[32];
+    char text[64];
     // A checksum that another user could have written says nothing.
-    size_t got = platformFileIsOwn(path) ? cdsReadShortText(path, text) : 0;
+    size_t got = platformFileIsOwn(path) ? readRecord(path, text) : 0;
     strFree(&path);
-    uint64_t sum = 0;
-    return got > 0 && checksumFile(archive, &sum) && strtoull(text, nullptr, 16) == sum;
+    unsigned long long sum = 0, recordedSize = 0;
+    long long recordedTime = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;
+    return got > 0 && sscanf(text, "%16llx %llu %lld", &sum, &recordedSize, &recordedTime) == 3 &&
+           platformGetFileStamp(archive, &size, &modified) && size == recordedSize &&
+           modified == recordedTime;
 }
 
 int writeArchiveSum(const char* contents, const char* archive) {
+    // The whole file's checksum, taken once; its size and time, checked at every start.
     uint64_t sum = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;
     char* path = sumPath(archive);
-    char text[32];
+    char text[64];
     int written = 0;
-    if (path && checksumFile(contents, &sum)) {
-        snprintf(text, sizeof text, "%016" PRIx64 "\n", sum);
+    if (path && platformGetFileStamp(contents, &size, &modified) && checksumFile(contents, &sum)) {
+        snprintf(text, sizeof text, "%016" PRIx64 " %" PRIu64 " %" PRId64 "\n", sum, size,
+                 modified);
         platformRemoveFile(path);
         written = platformCreateNewFile(path, text);
     }

@@ -327,6 +327,10 @@ int platformRestrictFileToUser(const char* path);
 // 1 when the path is a regular file, no link, that the user owns and that nobody else may
 // write (lstat on Linux; on Windows no reparse point, and the owner is the process's user).
 int platformFileIsOwn(const char* path);
+// GetFileAttributesExA: 1 when the path exists, with its size and its last write time in the
+// file system's finest unit (Linux: nanoseconds since 1970; Windows: 100 ns ticks since 1601),
+// so that a write within the same second still changes it.
+int platformGetFileStamp(const char* path, uint64_t* size, int64_t* stamp);
 // Makes a new file (CREATE_NEW) and gives it size bytes on disk (posix_fallocate; Windows:
 // SetEndOfFile), so that the space stays the user's until the file is removed or truncated.
 // 1 when the whole size is held; otherwise the file is gone.

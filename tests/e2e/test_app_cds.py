@@ -512,6 +512,37 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assertIn("No archive: too little free space", self.install.log())
                 self.assertLessEqual(self.cache_size(mount), 2 << 20)
 
+    def test_a_file_system_filled_while_the_application_runs(self):
+        # The cache and the temporary directory on a 200 MiB file system with room enough at
+        # the start, filled up while the application runs: the VM still writes its part at exit
+        # and the exit code is the application's.
+        mount = tempfile.mkdtemp(prefix="launcher-filled-")
+        self.addCleanup(os.rmdir, mount)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("cannot mount a file system here (needs root)")
+        self.addCleanup(subprocess.run, ["umount", mount])
+        cache, temp = os.path.join(mount, "cache"), os.path.join(mount, "tmp")
+        for home in RUNTIMES:
+            with self.subTest(home):
+                for path in (cache, temp):
+                    shutil.rmtree(path, ignore_errors=True)
+                    os.makedirs(path)
+                with harness.started(self.install.exe, ["thread:2000"], extra_env=self.env(
+                        home, USEAPPCDS="true", XDG_CACHE_HOME=cache, TMPDIR=temp)) as proc:
+                    head = harness.read_until(proc, "Demo: main returns")
+                    filler = os.path.join(mount, "filler")
+                    try:
+                        with open(filler, "wb") as f:
+                            while True:
+                                f.write(b"\0" * (1 << 20))
+                    except OSError:
+                        pass
+                    rest = harness.finish(proc)
+                rest.stdout = head + rest.stdout
+                os.remove(filler)
+                self.assert_like_plain(home, rest, "thread:2000")
+
     def test_the_cache_removed_while_the_application_runs(self):
         for home in RUNTIMES:
             with self.subTest(home):
@@ -577,8 +608,9 @@ class AppCdsSafetyTest(AppCdsCase):
                     for name in self.cache_files():
                         if name.startswith(key) and name.endswith((kind, kind + ".sum")):
                             os.remove(os.path.join(self.cds_dir, name))
+                    # As it was made: its checksum file records its size and time.
                     for suffix in ("", ".sum"):
-                        shutil.copy(os.path.join(self.cds_dir, foreign + suffix),
+                        shutil.copy2(os.path.join(self.cds_dir, foreign + suffix),
                                     os.path.join(self.cds_dir,
                                                  key + foreign[foreign.index("."):] + suffix))
 

@@ -56,6 +56,15 @@ int platformFileIsOwn(const char* path) {
     return path && lstat(path, &st) == 0 && S_ISREG(st.st_mode) && isOwn(st);
 }
 
+int platformGetFileStamp(const char* path, uint64_t* size, int64_t* stamp) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0)
+        return 0;
+    *size = (uint64_t)st.st_size;
+    *stamp = (int64_t)st.st_mtim.tv_sec * 1000000000LL + (int64_t)st.st_mtim.tv_nsec;
+    return 1;
+}
+
 int platformReserveFile(const char* path, uint64_t size) {
     int fd = path ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     if (fd < 0)

@@ -79,6 +79,16 @@ int platformFileIsOwn(const char* path) {
     return path && isPlain(path, false) && ownedByProcessUser(path);
 }
 
+int platformGetFileStamp(const char* path, uint64_t* size, int64_t* stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return 0;
+    *size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    *stamp = (int64_t)(((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) |
+                       data.ftLastWriteTime.dwLowDateTime);
+    return 1;
+}
+
 int platformReserveFile(const char* path, uint64_t size) {
     if (!path)
         return 0;
