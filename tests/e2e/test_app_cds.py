@@ -276,8 +276,8 @@ class AppCdsTest(AppCdsCase):
                                 r"-Xlog:aot\*=off,cds\*=off"]
                 else:
                     temp = re.escape(os.environ.get("TMPDIR", "/tmp").rstrip("/") + "/")
-                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}(?:-[0-9a-f]{16}){2}\.%s\.\w{6}"
-                                r"/archive\.jsa" % (temp, pid),
+                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
+                                r"\.%s\.\w{6}/archive\.jsa" % (temp, pid),
                                 r"-Xshare:auto", r"-Xlog:cds\*=off"]
                 self.assertEqual(len(added), len(expected), added)
                 for option, pattern in zip(added, expected):
@@ -966,7 +966,8 @@ class StandinAppCdsTest(harness.InstallTestCase):
                          r"-Xlog:cds\*=off"], "Creating archive at exit"),
             ("21.0.1", [r"-XX:\+AutoCreateSharedArchive", r"-XX:SharedArchiveFile=%s\.jsa" % key,
                         r"-Xshare:auto", r"-Xlog:cds\*=off"], "Creating archive at exit"),
-            ("25.0.3", [r"-XX:AOTMode=record", r"-XX:AOTConfiguration=%s\.\d+\.\w{6}\\aotconf\.tmp" % key,
+            ("25.0.3", [r"-XX:AOTMode=record",
+                        r"-XX:AOTConfiguration=%s\.\d+\.\w{6}\\aotconf\.tmp" % key,
                         r"-Xlog:aot\*=off,cds\*=off"], "Recording AOT configuration"),
         ]
         for version, patterns, trace in rows:
