@@ -284,48 +284,39 @@ char* findSizedArchive(const CdsFiles* files, CdsIndex* index, const char* kind,
 int collectAotCache(CdsFiles* files, CdsIndex* index) {
     if (archiveFileIsComplete(files->finalAot, staticArchiveMagic))
         return 1;
-    // aot.log beside aot.tmp in a start's private directory, from a creation started at exit:
-    // of this key, or of another (another option set's), whose own next start would find it.
+    // aot.log beside aot.tmp in a start's private directory, from a creation started at exit.
+    // Another key's finished creation waits for that key's next start (removeStaleFiles
+    // leaves it).
     char* dir = nullptr;
     char* log = nullptr;
     char* temp = nullptr;
-    char* base = nullptr;
     int collected = 0;
     for (int i = 0; i < index->count; i++) {
         CdsIndexEntry* entry = &index->entries[i];
-        if (!entry->name || !entry->isDir || !cdsProcessOfName(entry->name))
+        // Of this key alone: two keys' starts at once would race for another's.
+        if (!entry->name || !entry->isDir || !cdsProcessOfName(entry->name) ||
+            !isOfKey(entry->name, files->key))
             continue;
-        int ownKey = isOfKey(entry->name, files->key);
         cdsJoinPath(&dir, files->dir, entry->name);
         cdsJoinPath(&log, dir, "aot.log");
         if (!fileHoldsText(log, aotCreatedText))
             continue;
         cdsJoinPath(&temp, dir, "aot.tmp");
-        cdsJoinPath(&base, files->dir, entry->name);
-        base[strlen(files->dir) + 1 + strcspn(entry->name, ".")] = '\0';
         uint64_t size = 0;
         // The creation made it under the user's umask.
-        if (!(ownKey && collected) && platformRestrictFileToUser(temp) && platformFileIsOwn(temp) &&
+        if (!collected && platformRestrictFileToUser(temp) && platformFileIsOwn(temp) &&
             archiveFileIsComplete(temp, staticArchiveMagic) &&
             platformGetFileInfo(temp, &size, nullptr, nullptr)) {
-            char* final = sizedArchivePath(base, size, ".aot");
+            char* final = sizedArchivePath(files->base, size, ".aot");
             if (final && writeArchiveSum(temp, final) && platformRenameFile(temp, final)) {
                 cdsTrace("AOT cache created", final);
-                if (ownKey) {
-                    collected = 1;
-                    strSet(&files->finalAot, final);
-                    handOverCdsFiles(files, 0);
-                } else {
-                    // Its creation has finished: its claim on that key is over.
-                    char* owner = nullptr;
-                    strSet(&owner, base);
-                    strAppend(&owner, ".owner");
-                    platformRemoveFile(owner);
-                    strFree(&owner);
-                }
+                collected = 1;
+                strSet(&files->finalAot, final);
+                handOverCdsFiles(files, 0);
                 addEntry(index, final, size);
                 entry = &index->entries[i]; // the entries may have moved
-            } else if (final) {
+            } else if (final && !platformGetFileInfo(final, nullptr, nullptr, nullptr)) {
+                // (Unless another start of this key has just put the same one in place.)
                 removeArchiveSum(final);
             }
             strFree(&final);
@@ -333,7 +324,6 @@ int collectAotCache(CdsFiles* files, CdsIndex* index) {
         removePrivateDir(dir);
         strFree(&entry->name);
     }
-    strFree(&base);
     strFree(&temp);
     strFree(&log);
     strFree(&dir);

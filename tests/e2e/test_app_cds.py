@@ -701,7 +701,10 @@ class AppCdsSafetyTest(AppCdsCase):
                         self.assertIn("Demo: main returns", result.stdout, result)
                         self.assertRegex(result.stdout, r"(?m)^Using (archive|AOT cache): ",
                                          result)
-                        self.assertNotIn("Removed", result.stdout, result)
+                        # Nothing of the other key's but what a process that ended left (two
+                        # starts may both tidy up after the same one).
+                        self.assertNotRegex(result.stdout, r"(?m)^Removed (?!a temporary file "
+                                            r"of a process that ended)", result)
                         self.assertNotIn("did not map", result.stdout, result)
                 archives = [n for n in self.cache_files() if n.endswith((".jsa", ".aot"))]
                 self.assertEqual(len(archives), 2, self.cache_files())
