@@ -79,12 +79,17 @@ int archiveSumMatches(const char* archive) {
     // A checksum that another user could have written says nothing.
     size_t got = platformFileIsOwn(path) ? readRecord(path, text) : 0;
     strFree(&path);
-    unsigned long long sum = 0, recordedSize = 0;
-    long long recordedTime = 0;
+    // "<sum> <size> <time>": the sum is not checked again.
+    char* end = nullptr;
+    strtoull(text, &end, 16);
+    int parsed = got > 0 && end != text && *end == ' ';
+    unsigned long long recordedSize = parsed ? strtoull(end + 1, &end, 10) : 0;
+    parsed = parsed && *end == ' ';
+    long long recordedTime = parsed ? strtoll(end + 1, &end, 10) : 0;
+    parsed = parsed && (*end == '\n' || *end == '\0');
     uint64_t size = 0;
     int64_t modified = 0;
-    return got > 0 && sscanf(text, "%16llx %llu %lld", &sum, &recordedSize, &recordedTime) == 3 &&
-           platformGetFileStamp(archive, &size, &modified) && size == recordedSize &&
+    return parsed && platformGetFileStamp(archive, &size, &modified) && size == recordedSize &&
            modified == recordedTime;
 }
 
