@@ -1,6 +1,11 @@
 #include "jvm/app_cds.h"
 
 #include "jvm/app_cds_files.h"
+#include "jvm/app_cds_integrity.h"
+#include "jvm/app_cds_key.h"
+#include "jvm/app_cds_log_scan.h"
+#include "jvm/app_cds_owner.h"
+#include "jvm/java_text.h"
 #include "jvm/jvm_hooks.h"
 #include "jvm/runtime_release.h"
 #include "platform/platform.h"
@@ -19,6 +24,11 @@ char* archivedClassPath = nullptr;
 
 // What the process does at exit, once the VM has written its part.
 char* exitTempArchive = nullptr; // rename to <exitArchiveBase>.<size>.jsa when complete
+char* exitTempArchiveDir = nullptr;
+char* exitRoomFile = nullptr; // held for the VM's write at exit
+// This start's private directory in the cache, removed at exit unless a background creation
+// works in it.
+char* exitPrivateDir = nullptr;
 char* exitArchiveBase = nullptr;
 char* exitAotConfiguration = nullptr; // start exitCreateCommand when complete
 char* exitCreateLog = nullptr;
@@ -84,7 +94,15 @@ void handOver(uint32_t pid) {
     strFree(&owner.owner);
 }
 
+void finishArchiveWork();
+
 void finishAtExit() {
+    finishArchiveWork();
+    removePrivateDir(exitTempArchiveDir);
+    removePrivateDir(exitPrivateDir);
+}
+
+void finishArchiveWork() {
     if (exitUseLog && exitUsedArchive && exitMappedMarker)
         checkCdsMapping(exitUseBase, exitUseLog, exitUsedArchive, exitMappedMarker);
     if (!exitTempArchive && !exitAotConfiguration)
@@ -97,7 +115,7 @@ void finishAtExit() {
         if (archiveFileIsComplete(exitTempArchive, dynamicArchiveMagic) &&
             platformGetFileInfo(exitTempArchive, &size, nullptr, nullptr))
             final = sizedArchivePath(exitArchiveBase, size, ".jsa");
-        if (final && moveArchiveInto(exitTempArchive, final) && writeArchiveSum(final)) {
+        if (final && moveArchiveInto(exitTempArchive, final)) {
             cdsTrace("Archive created", final);
         } else {
             platformRemoveFile(exitTempArchive);
@@ -123,6 +141,7 @@ void finishAtExit() {
         if (argv && platformStartBackgroundProcess(argv, exitCreateLog, &pid)) {
             cdsTrace("Creating the AOT cache in the background, output in", exitCreateLog);
             handOver(pid);
+            strFree(&exitPrivateDir); // the creation's now
         } else {
             platformRemoveFile(exitAotConfiguration);
             platformRemoveFile(exitCreateLog);
@@ -137,6 +156,24 @@ void finishAtExitOnce() {
     static int registered = 0;
     if (!registered)
         registered = atexit(finishAtExit) == 0;
+}
+
+// The room the VM needs at exit, held in a file beside the one it writes (the VM removes that
+// one as it starts) and given back as the VM shuts down; without it, no archive and the claim
+// is given up.
+int reserveRoom(const CdsFiles* files, const char* path) {
+    char* room = nullptr;
+    strSet(&room, path);
+    strAppend(&room, ".room");
+    if (room && platformReserveFile(room, cdsReserveSize)) {
+        strSet(&exitRoomFile, room);
+        strFree(&room);
+        return 1;
+    }
+    cdsTrace("No archive: no room for the archive's file", path);
+    strFree(&room);
+    handOverCdsFiles(files, 0);
+    return 0;
 }
 
 // The VM writes whether it mapped the archive into a log file of this process, read at exit.
@@ -166,7 +203,8 @@ void useArchive(StringList* options, const CdsFiles* files, const char* archive,
 // this process; the cache is made from it by the runtime's java in the background, since the
 // JVM's own one-step form runs that java at exit with its output on the user's console.
 void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* options) {
-    if (collectAotCache(files)) {
+    // openCdsFiles has collected a creation that finished.
+    if (archiveFileIsComplete(files->finalAot, staticArchiveMagic)) {
         cdsTrace("Using AOT cache", files->finalAot);
         addOption(options, "-XX:AOTCache=", files->finalAot);
         addOption(options, "-Xlog:aot*=off,cds*=off");
@@ -174,6 +212,8 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
         return;
     }
     if (!claimCdsFiles(files))
+        return;
+    if (!reserveRoom(files, files->tempAotConfiguration))
         return;
     strSet(&exitOwnerBase, files->base);
     char* java = nullptr;
@@ -212,13 +252,20 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
 
 // JDK 13 to 18: the dynamic archive is written at exit under a temporary name, renamed into
 // place once the VM has finished it.
-void addDynamicArchiveOptions(const CdsFiles* files, StringList* options) {
+void addDynamicArchiveOptions(CdsFiles* files, StringList* options) {
     if (archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic)) {
         cdsTrace("Using archive", files->finalJsa);
         addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
         useArchive(options, files, files->finalJsa, "cds", "Mapped dynamic region #2");
     } else {
-        if (!claimCdsFiles((CdsFiles*)files))
+        if (!openTempArchiveDir(files)) {
+            cdsTrace("No archive: cannot make a private directory in the temporary directory",
+                     files->dir);
+            return;
+        }
+        strSet(&exitTempArchiveDir, files->tempJsaDir);
+        finishAtExitOnce();
+        if (!claimCdsFiles(files) || !reserveRoom(files, files->tempJsa))
             return;
         strSet(&exitOwnerBase, files->base);
         cdsTrace("Creating archive at exit", files->tempJsa);
@@ -308,6 +355,10 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
     int sized = useAot || version < 19;
     if (!openCdsFiles(&files, jreHome, archivedClassPath, options, useAot ? ".aot" : ".jsa", sized))
         return;
+    if (files.privateDir) {
+        strSet(&exitPrivateDir, files.privateDir);
+        finishAtExitOnce();
+    }
     if (useAot)
         addAotCacheOptions(&files, jreHome, options);
     else if (version >= 19)
@@ -315,4 +366,29 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
     else
         addDynamicArchiveOptions(&files, options);
     closeCdsFiles(&files);
+}
+
+void appCdsJvmCreated(JNIEnv* env) {
+    if (!exitRoomFile || !env)
+        return;
+    jclass fileClass = env->FindClass("java/io/File");
+    jmethodID init =
+        fileClass ? env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jmethodID deleteOnExit =
+        fileClass ? env->GetMethodID(fileClass, "deleteOnExit", "()V") : nullptr;
+    jstring path = init && deleteOnExit ? newJavaString(env, exitRoomFile) : nullptr;
+    jobject file = path ? env->NewObject(fileClass, init, path) : nullptr;
+    if (file)
+        env->CallVoidMethod(file, deleteOnExit);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        // Nothing holds the room back from the VM then.
+        platformRemoveFile(exitRoomFile);
+    }
+    if (file)
+        env->DeleteLocalRef(file);
+    if (path)
+        env->DeleteLocalRef(path);
+    if (fileClass)
+        env->DeleteLocalRef(fileClass);
 }

@@ -1,39 +1,40 @@
-// The files of the class-data archive in the user's cache: <cache>/<Name>/cds/<key>.<kind>.
-// The key is <place>-<content>: <place> hashes the installation's directory and the runtime
-// (its home and its release file), so that installations and runtimes never share an archive;
-// <content> hashes the class path, the size and time of every jar on it and the VM options
-// that decide whether an archive can be mapped. Temporary files carry a process id:
-// <key>.<pid>.<kind>.tmp; <key>.owner names the process that is making the key's archive.
+// The files of the class-data archive in the user's cache: <cache>/<Name>/cds/<key>.<kind>
+// (the key: app_cds_key.h); <key>.owner names the process that is making the key's archive.
+// Temporary files lie in a private directory of the start (mkdtemp), <key>.<pid>.XXXXXX, in the
+// cache, and for the archive the JDK 13 to 18 VM writes at exit in the temporary directory: no
+// other user can plant a file or a link where the VM or the launcher writes.
 #pragma once
 
 #include "support/strings.h"
 
+#include <cstddef>
 #include <cstdint>
-
-// The first four bytes of each kind of file the JVM writes.
-extern const uint32_t dynamicArchiveMagic;
-extern const uint32_t staticArchiveMagic;
-extern const uint32_t aotConfigurationMagic;
 
 // The most the cache directory holds: older keys go first.
 extern const uint64_t cdsCacheBound;
 // The free space a new archive needs: less, and none is made.
 extern const uint64_t cdsFreeSpaceNeeded;
+// What a start that makes an archive holds on disk, in the very file the VM writes at exit, from
+// the start on: the VM frees it as it opens the file, so that a file system filled while the
+// application runs leaves the VM its room (a VM that cannot write there ends the process with 1).
+extern const uint64_t cdsReserveSize;
 
 struct CdsFiles {
     char* base; // <dir>/<key>
     char* dir;
     char* key;
+    char* privateDir; // <dir>/<key>.<pid>.XXXXXX, or null when none could be made
     char* finalJsa;
-    char* tempJsa;
+    char* tempJsaDir; // <temp>/<key>.<pid>.XXXXXX, once openTempArchiveDir made it
+    char* tempJsa;    // <tempJsaDir>/archive.jsa
     char* finalAot;
-    char* tempAot;
-    char* tempAotConfiguration;
-    char* tempAotLog;
-    char* owner;    // <key>.owner
-    char* useLog;   // <key>.<pid>.use.log: the VM's account of the mapping
-    char* refused;  // <key>.refused: the VM did not map this key's archive once
-    char* disabled; // <key>.off: nor the one made anew
+    char* tempAot;              // <privateDir>/aot.tmp
+    char* tempAotConfiguration; // <privateDir>/aotconf.tmp
+    char* tempAotLog;           // <privateDir>/aot.log
+    char* owner;                // <key>.owner
+    char* useLog;               // <privateDir>/use.log: the VM's account of the mapping
+    char* refused;              // <key>.refused: the VM did not map this key's archive once
+    char* disabled;             // <key>.off: nor the one made anew
 };
 
 // The "appCds" log topic.
@@ -46,33 +47,33 @@ void cdsTrace(const char* label, const char* text);
 // there is one. 0, with a log line, when no archive can be had for this key.
 int openCdsFiles(CdsFiles* files, const char* jreHome, const char* classPath,
                  const StringList* options, const char* kind, int sized);
-// Before an archive is made: 1 when this process may make it (enough free space, a directory
-// that can be written, no other process making it), and then it is the key's owner.
-int claimCdsFiles(CdsFiles* files);
-// The owner is now the process pid (the background creation), or no one (pid 0).
-void handOverCdsFiles(const CdsFiles* files, uint32_t pid);
-// The VM's mapping log, read at exit: without the mapping, the archive is removed to be made
-// anew once; a second time, the key stays off.
-void checkCdsMapping(const char* base, const char* useLog, const char* archive, const char* marker);
-// Puts a finished temporary archive in place under the final name, remaking the cache
-// directory and copying across file systems where it must; the temporary is gone after.
+// The private directory in the temporary directory where the VM writes the dynamic archive at
+// exit (JDK 13 to 18): a cache removed while the application runs cannot end the VM there.
+int openTempArchiveDir(CdsFiles* files);
+// Removes the files in a private directory of ours and then the directory.
+void removePrivateDir(const char* dir);
+// Puts a finished temporary archive in place under the final name, its checksum first,
+// remaking the cache directory and copying across file systems where it must (never a file that is
+// not the user's own); the temporary is gone after.
 int moveArchiveInto(const char* temp, const char* final);
-// <archive>.sum beside a finished archive: its checksum, checked before every use.
-int writeArchiveSum(const char* archive);
-void removeArchiveSum(const char* archive);
 // <base>.<size><kind>, a new dynamic string.
 char* sizedArchivePath(const char* base, uint64_t size, const char* kind);
 void closeCdsFiles(CdsFiles* files);
-// A file that starts with the magic and holds more than it.
-int archiveFileIsComplete(const char* path, uint32_t magic);
-// 1 when the final AOT cache is there, or a background creation has finished one, which is
-// then renamed into place (and named in files).
-int collectAotCache(CdsFiles* files);
 int javaCommandExists(const char* jreHome);
 // The runtime's own base archives, without which the VM refuses to start when asked for a
 // dynamic archive: classes.jsa, and from Java 15 on classes_nocoops.jsa for heaps that use no
 // compressed references (a jlinked runtime has them only with --generate-cds-archive).
 int baseArchivesExist(const char* jreHome, int version);
-// Whether the VM option decides the archive's shape (heap past 32 GiB, collector, compressed
-// references, modules); these, and no other, go to the background creation.
-int isArchiveShapeOption(const char* option);
+
+// Small helpers of the cache's files.
+int cdsStartsWith(const char* text, const char* prefix);
+int cdsEndsWith(const char* text, const char* suffix);
+// <dir><separator><name> into the holder, which it returns.
+char* cdsJoinPath(char** holder, const char* dir, const char* name);
+// <dir>/<key><middle><kind><end>, a new dynamic string.
+char* cdsCacheFile(const CdsFiles* files, const char* middle, const char* kind, const char* end);
+// The process id in <key>.<pid>.<rest>, 0 when the name has none.
+uint32_t cdsProcessOfName(const char* name);
+// The first bytes of a small file of ours (an owner's process id, a checksum) as text; the
+// number of bytes read, 0 when the file is missing or empty.
+size_t cdsReadShortText(const char* path, char (&text)[32]);

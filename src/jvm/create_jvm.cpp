@@ -1,5 +1,7 @@
 #include "jvm/create_jvm.h"
 
+#include "jvm/app_cds.h"
+
 #include "jvm/jni_errors.h"
 #include "jvm/jvm_hooks.h"
 #include "jvm/jvm_library.h"
@@ -135,6 +137,7 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     if (result >= 0) {
         params->jvmCreated = 1;
         params->jvm = vm;
+        appCdsJvmCreated(static_cast<JNIEnv*>(env));
     } else {
         vm = nullptr;
     }

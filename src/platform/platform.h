@@ -320,7 +320,36 @@ char* platformGetTempDir();
 // GetDiskFreeSpaceExA: 1 with the bytes the user may still write below dir.
 int platformGetFreeSpace(const char* dir, uint64_t* bytes);
 // CreateFileA(CREATE_NEW) with the text: 1 when this call made the file, 0 when it was there.
+// Linux: mode 0600, for the user alone.
 int platformCreateNewFile(const char* path, const char* text);
+
+// --- Private files of the per-user cache: another local user may plant files and links. ---
+
+// Makes the directory when it is missing and then checks it: 1 when it is a directory, no
+// link, that the user owns and that nobody else may write. Linux: mkdir with 0700 and chmod to
+// 0700 whatever the umask. Windows: CreateDirectoryA (the per-user parent's protection), then
+// the owner of GetNamedSecurityInfoA is the process's user.
+int platformMakeOwnDir(const char* path);
+// A new, empty directory below parent that only the user may enter, named <prefix> and six
+// more characters: mkdtemp (mode 0700) on Linux; CreateDirectoryA of a fresh random name on
+// Windows. A malloc'd path, or null.
+char* platformMakePrivateTempDir(const char* parent, const char* prefix);
+// RemoveDirectoryA of an empty directory: 1 on success.
+int platformRemoveDir(const char* path);
+// Leaves the user alone able to write the file (Linux: chmod 0600, for files another program
+// made under the user's umask; Windows: nothing, the per-user directory's protection holds).
+int platformRestrictFileToUser(const char* path);
+// 1 when the path is a regular file, no link, that the user owns and that nobody else may
+// write (lstat on Linux; on Windows no reparse point, and the owner is the process's user).
+int platformFileIsOwn(const char* path);
+// GetFileAttributesExA: 1 when the path exists, with its size and its last write time in the
+// file system's finest unit (Linux: nanoseconds since 1970; Windows: 100 ns ticks since 1601),
+// so that a write within the same second still changes it.
+int platformGetFileStamp(const char* path, uint64_t* size, int64_t* stamp);
+// Makes a new file (CREATE_NEW) and gives it size bytes on disk (posix_fallocate; Windows:
+// SetEndOfFile), so that the space stays the user's until the file is removed or truncated.
+// 1 when the whole size is held; otherwise the file is gone.
+int platformReserveFile(const char* path, uint64_t size);
 
 // ---------------------------------------------------------------------------------------------
 // One instance per user and installation: a local endpoint that only the current user can

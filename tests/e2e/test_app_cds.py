@@ -86,9 +86,10 @@ class AppCdsCase(harness.InstallTestCase):
             for name in self.cache_files():
                 if name.endswith(".aot"):
                     return True
-                if name.endswith(".aot.log"):
-                    with open(os.path.join(self.cds_dir, name), encoding="utf-8",
-                              errors="replace") as f:
+                # The creation's log, in the private directory of the start that began it.
+                log = os.path.join(self.cds_dir, name, "aot.log")
+                if os.path.isfile(log):
+                    with open(log, encoding="utf-8", errors="replace") as f:
                         if "AOTCache creation is complete" in f.read():
                             return True
             return False
@@ -98,7 +99,7 @@ class AppCdsCase(harness.InstallTestCase):
             lambda: not find_processes("-XX:AOTMode=create", self.cds_dir), seconds=120))
 
     def key(self):
-        return re.findall(r"^Archive key: ([0-9a-f]{16}(?:-[0-9a-f]{16})?)$", self.install.log(),
+        return re.findall(r"^Archive key: ([0-9a-f]{16}(?:-[0-9a-f]{16})*)$", self.install.log(),
                           re.M)[-1]
 
     def assert_uses_archive(self, home, *args):
@@ -263,19 +264,20 @@ class AppCdsTest(AppCdsCase):
                 result = self.run_app(home, "-doLog", "createJvm", USEAPPCDS="yes")
                 on = jvm_options(self.install.log())
                 pid = r"\d+"
-                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}-[0-9a-f]{16}"
+                cds = re.escape(self.cds_dir + "/") + "[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
                 self.assertEqual(on[0], "-Djava.class.path=" + ":".join(
                     [lib + "/Demo.jar", lib + "/jarhelper.jar"]))
                 self.assertEqual(on[1:len(off)], off[1:])
                 added = on[len(off):]
+                # Temporary files in a private directory of the start (mkdtemp's six letters).
                 if java_version(home) >= 25:
                     expected = [r"-XX:AOTMode=record",
-                                r"-XX:AOTConfiguration=%s\.%s\.aotconf\.tmp" % (cds, pid),
+                                r"-XX:AOTConfiguration=%s\.%s\.\w{6}/aotconf\.tmp" % (cds, pid),
                                 r"-Xlog:aot\*=off,cds\*=off"]
                 else:
                     temp = re.escape(os.environ.get("TMPDIR", "/tmp").rstrip("/") + "/")
-                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}-[0-9a-f]{16}\.%s\.jsa"
-                                r"\.tmp" % (temp, pid),
+                    expected = [r"-XX:ArchiveClassesAtExit=%s[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
+                                r"\.%s\.\w{6}/archive\.jsa" % (temp, pid),
                                 r"-Xshare:auto", r"-Xlog:cds\*=off"]
                 self.assertEqual(len(added), len(expected), added)
                 for option, pattern in zip(added, expected):
@@ -510,6 +512,37 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assertIn("No archive: too little free space", self.install.log())
                 self.assertLessEqual(self.cache_size(mount), 2 << 20)
 
+    def test_a_file_system_filled_while_the_application_runs(self):
+        # The cache and the temporary directory on a 200 MiB file system with room enough at
+        # the start, filled up while the application runs: the VM still writes its part at exit
+        # and the exit code is the application's.
+        mount = tempfile.mkdtemp(prefix="launcher-filled-")
+        self.addCleanup(os.rmdir, mount)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("cannot mount a file system here (needs root)")
+        self.addCleanup(subprocess.run, ["umount", mount])
+        cache, temp = os.path.join(mount, "cache"), os.path.join(mount, "tmp")
+        for home in RUNTIMES:
+            with self.subTest(home):
+                for path in (cache, temp):
+                    shutil.rmtree(path, ignore_errors=True)
+                    os.makedirs(path)
+                with harness.started(self.install.exe, ["thread:2000"], extra_env=self.env(
+                        home, USEAPPCDS="true", XDG_CACHE_HOME=cache, TMPDIR=temp)) as proc:
+                    head = harness.read_until(proc, "Demo: main returns")
+                    filler = os.path.join(mount, "filler")
+                    try:
+                        with open(filler, "wb") as f:
+                            while True:
+                                f.write(b"\0" * (1 << 20))
+                    except OSError:
+                        pass
+                    rest = harness.finish(proc)
+                rest.stdout = head + rest.stdout
+                os.remove(filler)
+                self.assert_like_plain(home, rest, "thread:2000")
+
     def test_the_cache_removed_while_the_application_runs(self):
         for home in RUNTIMES:
             with self.subTest(home):
@@ -575,8 +608,9 @@ class AppCdsSafetyTest(AppCdsCase):
                     for name in self.cache_files():
                         if name.startswith(key) and name.endswith((kind, kind + ".sum")):
                             os.remove(os.path.join(self.cds_dir, name))
+                    # As it was made: its checksum file records its size and time.
                     for suffix in ("", ".sum"):
-                        shutil.copy(os.path.join(self.cds_dir, foreign + suffix),
+                        shutil.copy2(os.path.join(self.cds_dir, foreign + suffix),
                                     os.path.join(self.cds_dir,
                                                  key + foreign[foreign.index("."):] + suffix))
 
@@ -643,6 +677,68 @@ class AppCdsSafetyTest(AppCdsCase):
         for name in ("more.jar", "deeper.jar"):
             os.remove(self.install.path("lib", name))
 
+    def test_two_option_sets_started_together_keep_their_own_archives(self):
+        # The default collector and the serial one: two keys of one installation and runtime,
+        # started at the same moment round after round. Neither start touches the other's
+        # files (its archive, its mapping log while it runs), and each maps its own archive.
+        option_sets = [(), ("-XX:+UseSerialGC",)]
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                for args in option_sets:
+                    self.run_on(home, *args)
+                    self.assertTrue(harness.wait_for(lambda: not find_processes(
+                        "-XX:AOTMode=create", self.cache), seconds=300))
+                for _ in range(20):
+                    with contextlib.ExitStack() as stack:
+                        procs = [stack.enter_context(harness.started(
+                            self.install.exe, list(args),
+                            extra_env=self.env(home, USEAPPCDS="true", DOLOG="appCds")))
+                            for args in option_sets]
+                        results = [harness.finish(proc) for proc in procs]
+                    for args, result in zip(option_sets, results):
+                        self.assertEqual(result.code, 0, result)
+                        self.assertIn("Demo: main returns", result.stdout, result)
+                        self.assertRegex(result.stdout, r"(?m)^Using (archive|AOT cache): ",
+                                         result)
+                        # Nothing of the other key's but what a process that ended left (two
+                        # starts may both tidy up after the same one).
+                        self.assertNotRegex(result.stdout, r"(?m)^Removed (?!a temporary file "
+                                            r"of a process that ended)", result)
+                        self.assertNotIn("did not map", result.stdout, result)
+                archives = [n for n in self.cache_files() if n.endswith((".jsa", ".aot"))]
+                self.assertEqual(len(archives), 2, self.cache_files())
+                self.assertLessEqual(self.cache_size(), CACHE_BOUND)
+
+    def test_a_start_that_dies_with_the_archive_mapped_drops_it(self):
+        # A damaged archive whose checksum matches crashes the VM that maps it: the start dies
+        # without its exit. Killed here while it runs on the archive, it leaves the same trace.
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                self.run_on(home)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                for turn in ("made anew once", "no archive for this key"):
+                    with harness.started(self.install.exe, ["thread:60000"], extra_env=self.env(
+                            home, USEAPPCDS="true", DOLOG="appCds")) as proc:
+                        head = harness.read_until(proc, "Demo: main returns")
+                        self.assertRegex(head, r"(?m)^Using (archive|AOT cache): ")
+                        proc.kill()
+                        proc.communicate()
+                    result = self.run_on(home)
+                    self.assert_like_plain(home, result)
+                    log = self.install.log()
+                    self.assertIn("A start died while the archive was mapped", log)
+                    self.assertIn(turn, log)
+                    self.assertNotRegex(log, r"(?m)^Using (archive|AOT cache): ")
+                    if turn == "made anew once":
+                        self.wait_until_made(home)
+                        self.assert_uses_archive(home)
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
+
     def test_installations_and_runtimes_keep_their_own_archives(self):
         other = harness.Install(name=self.name)
         self.addCleanup(other.cleanup)
@@ -668,6 +764,116 @@ class AppCdsSafetyTest(AppCdsCase):
         finally:
             self.install = first
         self.assertLessEqual(self.cache_size(), CACHE_BOUND)
+
+
+NOBODY = 65534
+
+
+def as_nobody(*command):
+    """Runs the command as uid and gid 65534, another local user."""
+    return subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                           "--clear-groups"] + list(command),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+
+@unittest.skipUnless(RUNTIMES and hasattr(os, "geteuid") and os.geteuid() == 0
+                     and shutil.which("setpriv"), "needs JDK 17 or 25 on Linux, root, setpriv")
+class AppCdsOtherUserTest(AppCdsCase):
+    """Another local user who can write in the shared temporary directory, and who knows the
+    key (-doLog appCds) and the process id of a start, as an attacker would."""
+    env = AppCdsSafetyTest.env
+    run_on = AppCdsSafetyTest.run_on
+    assert_like_plain = AppCdsSafetyTest.assert_like_plain
+
+    def setUp(self):
+        super().setUp()
+        self.plain_runs = {}
+        # The cache's parents must let the other user through, as a home directory does.
+        os.chmod(self.cache, 0o755)
+
+    def make_shared_tmp(self):
+        """A temporary directory every user may write in, as /tmp."""
+        path = tempfile.mkdtemp(prefix="launcher-shared-tmp-")
+        self.addCleanup(shutil.rmtree, path, ignore_errors=True)
+        os.chmod(path, 0o1777)
+        return path
+
+    def test_a_file_planted_where_the_archive_is_written_is_left_alone(self):
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                os.makedirs(self.cache, mode=0o755)
+                self.shared_tmp = self.make_shared_tmp()
+                env = self.env(home, USEAPPCDS="true", DOLOG="createJvm", TMPDIR=self.shared_tmp)
+                with harness.started(self.install.exe, ["thread:3000"], extra_env=env) as proc:
+                    head = harness.read_until(proc, "Demo: main returns")
+                    [written] = [o.split("=", 1)[1] for o in jvm_options(head) if o.startswith(
+                        ("-XX:ArchiveClassesAtExit=", "-XX:AOTConfiguration="))]
+                    key = os.path.basename(written).split(".")[0]
+                    if "." in os.path.basename(os.path.dirname(written)):
+                        key = os.path.basename(os.path.dirname(written)).split(".")[0]
+                    # The names a start of this key and process would once have written.
+                    planted = [os.path.join(self.shared_tmp, "%s.%d.jsa.tmp" % (key, proc.pid))]
+                    for path in planted:
+                        self.assertEqual(as_nobody("sh", "-c", "printf planted > '%s' && "
+                                                   "chmod 666 '%s'" % (path, path)), 0)
+                    # Every file the VM writes lies in a directory of this user's alone.
+                    for option in jvm_options(head):
+                        match = re.match(r"-XX:(?:ArchiveClassesAtExit|AOTConfiguration)=(.*)$",
+                                         option) or re.match(r'-Xlog:.*file="([^"]+)"', option)
+                        if not match:
+                            continue
+                        directory = os.path.dirname(match.group(1))
+                        self.assertNotIn(directory, (self.shared_tmp, self.cds_dir), option)
+                        info = os.lstat(directory)
+                        self.assertEqual((info.st_uid, info.st_mode & 0o7777),
+                                         (os.geteuid(), 0o700), option)
+                    rest = harness.finish(proc)
+                rest.stdout = head + rest.stdout
+                self.assert_like_plain(home, rest, "thread:3000", demo_only=True)
+                for path in planted:
+                    with open(path, encoding="ascii") as f:
+                        self.assertEqual(f.read(), "planted", path)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                self.assertEqual(sorted(os.listdir(self.shared_tmp)),
+                                 sorted(os.path.basename(p) for p in planted))
+
+
+    def test_the_cache_is_the_users_alone_whatever_the_umask(self):
+        # (what the other user does to the archive, as the archive and its checksum)
+        rows = [("another user's, with a matching checksum",
+                 lambda path: os.chown(path, NOBODY, NOBODY)),
+                ("writable by others", lambda path: os.chmod(path, 0o666))]
+        for home in RUNTIMES:
+            kind = ".aot" if java_version(home) >= 25 else ".jsa"
+            for title, change in rows:
+                with self.subTest(home=home, change=title):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    os.makedirs(self.cache, mode=0o755)
+                    umask = os.umask(0)
+                    try:
+                        self.run_on(home)
+                        self.wait_until_made(home)
+                        self.assert_uses_archive(home)
+                    finally:
+                        os.umask(umask)
+                    for path in (os.path.dirname(self.cds_dir), self.cds_dir):
+                        self.assertEqual(os.stat(path).st_mode & 0o777, 0o700, path)
+                    self.assertNotEqual(as_nobody("touch", os.path.join(self.cds_dir, "x")), 0)
+                    [name] = [n for n in self.cache_files() if n.endswith(kind)]
+                    archive = os.path.join(self.cds_dir, name)
+                    for path in (archive, archive + ".sum"):
+                        change(path)
+                    result = self.run_on(home)
+                    self.assert_like_plain(home, result)
+                    log = self.install.log()
+                    self.assertIn("Removed an archive that is not the user's own: " + archive, log)
+                    self.assertNotRegex(log, r"(?m)^Using (archive|AOT cache): ")
+                    # (The start may have made it anew under the same name: its own, then.)
+                    if os.path.exists(archive):
+                        info = os.stat(archive)
+                        self.assertEqual((info.st_uid, info.st_mode & 0o022), (os.geteuid(), 0))
 
 
 def write_plain_class(install, relpath):
@@ -754,16 +960,17 @@ class StandinAppCdsTest(harness.InstallTestCase):
 
     def test_options_for_each_runtime_version(self):
         # Wine sets LOCALAPPDATA itself, from its prefix: the key's files lie where it says.
-        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}-[0-9a-f]{16}"
+        key = r"[A-Z]:\\.*\\Demo\\cds\\[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
         rows = [
             ("1.8.0_392", [], "No archive: dynamic archives need Java 13 or later"),
             ("11.0.2", [], "No archive: dynamic archives need Java 13 or later"),
-            ("17.0.15", [r"-XX:ArchiveClassesAtExit=[A-Z]:\\.*\\[0-9a-f]{16}-[0-9a-f]{16}"
-                         r"\.\d+\.jsa\.tmp", r"-Xshare:auto",
+            ("17.0.15", [r"-XX:ArchiveClassesAtExit=[A-Z]:\\.*\\[0-9a-f]{16}(?:-[0-9a-f]{16}){2}"
+                         r"\.\d+\.\w{6}\\archive\.jsa", r"-Xshare:auto",
                          r"-Xlog:cds\*=off"], "Creating archive at exit"),
             ("21.0.1", [r"-XX:\+AutoCreateSharedArchive", r"-XX:SharedArchiveFile=%s\.jsa" % key,
                         r"-Xshare:auto", r"-Xlog:cds\*=off"], "Creating archive at exit"),
-            ("25.0.3", [r"-XX:AOTMode=record", r"-XX:AOTConfiguration=%s\.\d+\.aotconf\.tmp" % key,
+            ("25.0.3", [r"-XX:AOTMode=record",
+                        r"-XX:AOTConfiguration=%s\.\d+\.\w{6}\\aotconf\.tmp" % key,
                         r"-Xlog:aot\*=off,cds\*=off"], "Recording AOT configuration"),
         ]
         for version, patterns, trace in rows:

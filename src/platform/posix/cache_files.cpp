@@ -116,7 +116,7 @@ int platformGetFreeSpace(const char* dir, uint64_t* bytes) {
 }
 
 int platformCreateNewFile(const char* path, const char* text) {
-    int fd = path ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) : -1;
+    int fd = path ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     if (fd < 0)
         return 0;
     size_t length = text ? strlen(text) : 0;
