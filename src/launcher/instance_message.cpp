@@ -1,5 +1,7 @@
 #include "launcher/instance_message.h"
 
+#include "support/hash.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -17,14 +19,9 @@ uint32_t get32(const unsigned char* at) {
     return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
 }
 
-// FNV-1a, 64 bits: stable across builds and targets, which a standard hash is not.
+// Stable across builds and targets, which a standard hash is not.
 uint64_t hashText(const char* text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-        hash ^= *p;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return fnv1a(fnv1aOffset, text, strlen(text));
 }
 } // namespace
 
