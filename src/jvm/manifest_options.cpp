@@ -34,6 +34,17 @@ void addOption(StringList* options, const char* first, const char* second, const
     strFree(&option);
 }
 
+[[noreturn]] void refuseJar(const char* why) {
+    // java's own words, then ours.
+    const char corruptJar[] = "Invalid or corrupt jarfile: %s";
+    size_t size = sizeof corruptJar + strlen(why);
+    char* message = (char*)malloc(size);
+    if (message)
+        snprintf(message, size, corruptJar, why);
+    logString("Application jar", getJarFileName());
+    fatalError(message ? message : corruptJar);
+}
+
 // "module/package", as java reads an entry: anything else it passes over, and so do we, since
 // the JVM would refuse to start on it (or read a target list out of '=' and ',').
 int isModulePackage(const char* entry) {
@@ -137,9 +148,17 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
     strFree(&agentClass);
     JarManifest manifest{};
     const char* why = nullptr;
-    // A jar that cannot be read is JarHelper's to report, in its own words, once the VM runs.
     if (!readJarManifest(getJarFileName(), &manifest, &why)) {
         freeJarManifest(&manifest);
+        // A jar that cannot be opened is JarHelper's to report, in its own words, once the VM
+        // runs; one that opens but is no sound jar java -jar refuses, and so do we.
+        if (platformGetFileInfo(getJarFileName(), nullptr, nullptr, nullptr) &&
+            strcmp(why, jarUnreadable) != 0)
+            refuseJar(why);
+        logNote("Application jar's manifest not read, so none of its Add-Opens, Add-Exports, "
+                "Enable-Native-Access or Launcher-Agent-Class applies",
+                getJarFileName() ? getJarFileName() : "(none)");
+        logNote("Why", why);
         return;
     }
     const char* opens = jarManifestValue(&manifest, "Add-Opens");
