@@ -75,6 +75,10 @@ int readManifestFrom(const ZipSource* source, JarManifest* manifest, const char*
     return parsed;
 }
 
+// A NUL within a value would end its C string; 0x01 reads alike wherever a value is read
+// here, as java reads it: trimmed at the ends of a list entry, never part of a name.
+const char nulStandIn = '\x01';
+
 char* copyOf(const char* start, size_t length) {
     char* copy = (char*)malloc(length + 1);
     if (copy) {
@@ -101,6 +105,9 @@ bool addHeader(const char* line, size_t length, JarManifest* manifest) {
         free(text);
         return false;
     }
+    for (char* p = text; p < text + valueLength; p++)
+        if (*p == '\0')
+            *p = nulStandIn;
     for (int i = 0; i < manifest->count; i++)
         if (strlen(manifest->names[i]) == nameLength &&
             strEqualsIgnoreCaseN(manifest->names[i], name, nameLength)) {
@@ -140,6 +147,7 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
             end++;
         const char* line = text + at;
         size_t lineLength = end - at;
+        bool terminated = end < length;
         at = end;
         if (at < length && text[at] == '\r')
             at++;
@@ -147,6 +155,14 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
             at++;
         if (lineLength == 0)
             break;
+        if (!terminated) {
+            // java takes no line without its line end, nor the header such a line continues.
+            if (line[0] == ' ') {
+                free(logical);
+                logical = nullptr;
+            }
+            break;
+        }
         if (line[0] == ' ' && logical) {
             char* grown = (char*)realloc(logical, logicalLength + lineLength);
             if (!grown) {

@@ -25,8 +25,10 @@ int readJarManifest(const char* jarPath, JarManifest* manifest, const char** why
 // The same for a jar's bytes in memory.
 int readJarManifestBytes(const void* bytes, size_t size, JarManifest* manifest, const char** why);
 // The main section of manifest text: header lines end with CR LF, LF or CR, a line starting
-// with one space continues the one before, the first empty line ends the section. Lines
-// without "name:" are skipped. Returns 0 only when memory runs out.
+// with one space continues the one before, the first empty line ends the section. As java, a
+// last line without its line end is not read, nor the header it continues. Lines without
+// "name:" are skipped (java refuses them; JarHelper reports it). A NUL in a value reads as
+// 0x01. Returns 0 only when memory runs out.
 int parseManifestMainSection(const char* text, size_t length, JarManifest* manifest);
 // The value of the attribute, its name compared without regard to case; null when absent.
 const char* jarManifestValue(const JarManifest* manifest, const char* name);

@@ -1,6 +1,7 @@
-// The zip structures a jar's manifest needs. The end record is looked for as the java
-// command's own jar reader looks for it: at the file's end, else the last one whose comment
-// runs exactly to the end, so that a record forged inside a comment is passed over.
+// The zip structures a jar's manifest needs. The end record is looked for as java.util.zip
+// looks for it, which reads the manifest for java -jar: from the file's end backwards, the
+// first whose comment runs exactly to the end or whose directory looks sound, so that a record
+// forged inside a comment is passed over.
 #include "settings/zip_directory.h"
 
 #include "support/little_endian.h"
@@ -40,6 +41,21 @@ struct Directory {
     uint64_t base;
 };
 
+// An end record whose comment does not run to the end of the file counts, as java.util.zip
+// counts it, when the directory it names starts with a directory entry and the zip it implies
+// with a local header: bytes after a zip are common, a record forged in a comment rarely
+// passes this.
+bool looksSound(const ZipSource* source, uint64_t recordAt, const uint8_t* record) {
+    uint64_t size = readLe32(record + 12);
+    uint64_t offset = readLe32(record + 16);
+    uint8_t signature[4];
+    return size <= recordAt && offset <= recordAt - size &&
+           readAt(source, recordAt - size, signature, 4) &&
+           readLe32(signature) == centralSignature &&
+           readAt(source, recordAt - size - offset, signature, 4) &&
+           readLe32(signature) == localSignature;
+}
+
 bool findDirectory(const ZipSource* source, Directory* directory, const char** why) {
     if (source->size < endSize) {
         *why = notZip;
@@ -53,17 +69,19 @@ bool findDirectory(const ZipSource* source, Directory* directory, const char** w
         *why = unreadable;
         return false;
     }
-    size_t at = tailSize - endSize;
-    bool found = readLe32(tail + at) == endSignature;
+    uint64_t tailAt = source->size - tailSize;
+    size_t at = tailSize - endSize + 1;
+    bool found = false;
     while (!found && at > 0) {
         at--;
         found = readLe32(tail + at) == endSignature &&
-                at + endSize + readLe16(tail + at + 20) == tailSize;
+                (at + endSize + readLe16(tail + at + 20) == tailSize ||
+                 looksSound(source, tailAt + at, tail + at));
     }
     uint8_t record[endSize];
     if (found)
         memcpy(record, tail + at, endSize);
-    uint64_t recordAt = source->size - tailSize + at;
+    uint64_t recordAt = tailAt + at;
     free(tail);
     if (!found) {
         *why = notZip;

@@ -1,7 +1,7 @@
 // A zip file's central directory and one entry's bytes, read as the java command reads a jar:
-// the end record at the file's end or followed by exactly its comment, zip64 records where
-// the end record says so, offsets counted from where the directory says the zip starts (a
-// jar may have bytes in front of it).
+// the last end record followed by exactly its comment or naming a sound directory, zip64 records
+// where the end record says so, offsets counted from where the directory says the zip starts (a jar
+// may have bytes in front of it).
 #pragma once
 
 #include <cstddef>

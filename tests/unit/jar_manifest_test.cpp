@@ -141,6 +141,24 @@ std::string withForgedEnd(const std::string& zip) {
     return out + forged;
 }
 
+// The zip with a comment that holds an end record naming a directory that is not there.
+std::string withStrayEnd(const std::string& zip) {
+    std::string stray;
+    put32(&stray, 0x06054b50);
+    put16(&stray, 0);
+    put16(&stray, 0);
+    put16(&stray, 1);
+    put16(&stray, 1);
+    put32(&stray, 10);
+    put32(&stray, 3);
+    put16(&stray, 0);
+    stray += "!!";
+    std::string out = zip;
+    out[out.size() - 2] = (char)stray.size();
+    out[out.size() - 1] = 0;
+    return out + stray;
+}
+
 struct ReadCase {
     const char* title;
     std::string bytes;
@@ -207,8 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "its manifest is not named META-INF/MANIFEST.MF in capitals",
                  {}},
-        ReadCase{"an end record forged in the comment, whose own comment does not reach the end",
+        ReadCase{"an end record in the comment whose directory looks sound counts, as in java",
                  withForgedEnd(zipOf({{manifestEntry, "Main-Class: real.Main\r\n", false}})),
+                 1,
+                 nullptr,
+                 {{"Main-Class", "forged.Main"}}},
+        ReadCase{"a stray end record in the comment is passed over",
+                 withStrayEnd(zipOf({{manifestEntry, "Main-Class: real.Main\r\n", false}})),
                  1,
                  nullptr,
                  {{"Main-Class", "real.Main"}}},
