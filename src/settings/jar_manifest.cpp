@@ -91,7 +91,8 @@ char* copyOf(const char* start, size_t length) {
 // One logical header line "name: value" into the manifest.
 bool addHeader(const char* line, size_t length, JarManifest* manifest) {
     const char* colon = (const char*)memchr(line, ':', length);
-    if (!colon || colon == line)
+    // java calls a name with a NUL corrupt; it would cut the C string here.
+    if (!colon || colon == line || memchr(line, '\0', (size_t)(colon - line)))
         return true;
     size_t nameLength = (size_t)(colon - line);
     const char* value = colon + 1;

@@ -125,6 +125,7 @@ struct Window {
     uint8_t* bytes;
     uint64_t start;
     size_t length;
+    size_t capacity;
 };
 
 // The size bytes at the offset, which must end by limit; null when they do not or cannot be
@@ -135,7 +136,7 @@ const uint8_t* windowAt(Window* window, uint64_t offset, size_t size, uint64_t l
         return window->bytes + (offset - window->start);
     if (offset > limit || size > limit - offset)
         return nullptr;
-    size_t length = limit - offset < windowSize ? (size_t)(limit - offset) : windowSize;
+    size_t length = limit - offset < window->capacity ? (size_t)(limit - offset) : window->capacity;
     if (size > length || !readAt(window->source, offset, window->bytes, length))
         return nullptr;
     window->start = offset;
@@ -191,7 +192,8 @@ int findZipEntry(const ZipSource* source, const char* name, ZipEntry* entry, int
     Directory directory;
     if (!findDirectory(source, &directory, why))
         return -1;
-    Window window = {source, (uint8_t*)malloc(windowSize), 0, 0};
+    size_t capacity = directory.size < windowSize ? (size_t)directory.size + 1 : windowSize;
+    Window window = {source, (uint8_t*)malloc(capacity), 0, 0, capacity};
     if (!window.bytes) {
         *why = unreadable;
         return -1;
