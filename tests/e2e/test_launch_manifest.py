@@ -299,6 +299,20 @@ class ManifestLaunchTest(harness.InstallTestCase):
             self.assertIn(word + ": ", marked_log)
             self.assertNotIn(word, plain_log)
 
+    def test_a_manifest_that_cannot_be_read_is_logged_with_the_jar(self):
+        # A directory in the jar's place: JarHelper refuses it; the log says that no manifest
+        # option applied, and which jar.
+        os.remove(self.install.path("lib", "Probe.jar"))
+        self.install.mkdir("lib/Probe.jar")
+        result = self.run_probe(RUNTIMES[0], "-doLog", "createJvm")
+        self.assertEqual(result.code, harness.EXIT_FATAL, result)
+        jar = self.install.path("bin", "..", "lib", "Probe.jar")
+        log = self.install.log()
+        self.assertIn("Application jar's manifest not read, so none of its Add-Opens, "
+                      "Add-Exports, Enable-Native-Access or Launcher-Agent-Class applies: %s\n"
+                      % jar, log)
+        self.assertIn("Why: it cannot be read\n", log)
+
     def test_main_forms(self):
         # main class, runtime, exit code, what it prints
         rows = [
