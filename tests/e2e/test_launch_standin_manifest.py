@@ -111,11 +111,17 @@ class StandinManifestTest(unittest.TestCase):
                                "Manifest-Version: 1.0\r\nMain-Class: demo.Demo\r\n" + text)
                     z.writestr("demo/Demo.class", b"\xca\xfe\xba\xbe")
                 self.install.write("lib/Demo.jar", data.getvalue(), "wb")
-                result, options = self.run_on("25.0.1")
                 if isinstance(expected, str):
+                    # Refused before the JVM starts: no options to read.
+                    home = harness.standin_home(self)
+                    with open(os.path.join(home, "release"), "w", encoding="ascii") as f:
+                        f.write('JAVA_VERSION="25.0.1"\n')
+                    result = harness.run_on_standin(self.install, home,
+                                                    os.path.join(home, "options.txt"))
                     self.assertEqual(result.code, harness.EXIT_FATAL, result)
                     self.assertIn(expected + "\n", result.stdout.replace("\r\n", "\n"))
                     continue
+                result, options = self.run_on("25.0.1")
                 self.assertEqual(result.code, 0, result)
                 self.assertEqual([o for o in options if o.startswith("--add-")], expected,
                                  options)
