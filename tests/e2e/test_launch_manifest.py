@@ -381,7 +381,36 @@ def with_stray_end(real):
     return real[:-2] + struct.pack("<H", len(comment)) + comment
 
 
-# title, the jar's bytes from the classes directory, what our refusal says (None: it starts)
+def past_4gib(zip_data):
+    """A writer of the jar followed by a stored entry whose 5 GiB of data are a hole (a sparse
+    file: no disk, no time), so that the directory lies past 4 GiB and only zip64 end records
+    find it."""
+    end = len(zip_data) - 22
+    count, size, offset = struct.unpack("<HII", zip_data[end + 10:end + 20])
+    entries, directory = zip_data[:offset], zip_data[offset:offset + size]
+    name, big = b"filler.bin", 5 << 30
+    sizes = struct.pack("<HHQQ", 1, 16, big, big)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+                        len(name), len(sizes)) + name + sizes
+    directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 45, 0, 0, 0, 0, 0, 0xFFFFFFFF,
+                             0xFFFFFFFF, len(name), len(sizes), 0, 0, 0, 0,
+                             len(entries)) + name + sizes
+    directory_at = len(entries) + len(local) + big
+    record_at = directory_at + len(directory)
+    tail = directory + struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count + 1,
+                                   count + 1, len(directory), directory_at)
+    tail += struct.pack("<IIQI", 0x07064b50, 0, record_at, 1)
+    tail += struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+
+    def write(path):
+        with open(path, "wb") as f:
+            f.write(entries + local)
+            f.seek(directory_at)
+            f.write(tail)
+    return write
+
+
+# title, the jar's bytes (or a writer of the jar) from the classes directory, what our refusal says (None: it starts)
 PARITY_ROWS = [
     ("two manifests, Add-Opens in the last", lambda c: zip_bytes([HEAD + "\r\n", HEAD + OPENS + "\r\n"], c), None),
     ("two manifests, Add-Opens in the first", lambda c: zip_bytes([HEAD + OPENS + "\r\n", HEAD + "\r\n"], c), None),
@@ -402,6 +431,8 @@ PARITY_ROWS = [
      lambda c: with_forged_end(zip_bytes([HEAD + OPENS + "\r\n"], c), zip_bytes([HEAD + "\r\n"], c)), None),
     ("a stray end record in the comment",
      lambda c: with_stray_end(zip_bytes([HEAD + OPENS + "\r\n"], c)), None),
+    ("a jar past 5 GiB, its directory found through zip64 records",
+     lambda c: past_4gib(zip_bytes([HEAD + OPENS + "\r\n"], c)), None),
     ("a script in front of the zip", lambda c: b"#!/bin/sh\nexit 1\n" + zip_bytes([HEAD + OPENS + "\r\n"], c), None),
 ]
 
@@ -428,8 +459,12 @@ class ManifestParityTest(harness.InstallTestCase):
     def test_reads_the_manifest_java_reads(self):
         jar = self.install.path("lib", "Probe.jar")
         for title, make, refusal in PARITY_ROWS:
-            with open(jar, "wb") as f:
-                f.write(make(self.classes))
+            made = make(self.classes)
+            if callable(made):
+                made(jar)
+            else:
+                with open(jar, "wb") as f:
+                    f.write(made)
             for home in RUNTIMES:
                 with self.subTest(row=title, runtime=home):
                     java = subprocess.run([os.path.join(home, "bin", "java"), "-jar", jar],
