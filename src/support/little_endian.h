@@ -1,5 +1,6 @@
-// Little-endian fields of the binary files the core reads (zip directories, runtime images,
-// message frames), from bytes the caller has checked are there.
+// Little-endian fields of the binary formats the core and the kit read and write (zip
+// directories, runtime images, message frames, PE resources), at bytes the caller has checked
+// are there.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +15,14 @@ inline uint32_t readLe32(const uint8_t* b) {
 
 inline uint64_t readLe64(const uint8_t* b) {
     return (uint64_t)readLe32(b) | (uint64_t)readLe32(b + 4) << 32;
+}
+
+inline void writeLe16(uint8_t* b, uint16_t v) {
+    b[0] = (uint8_t)v;
+    b[1] = (uint8_t)(v >> 8);
+}
+
+inline void writeLe32(uint8_t* b, uint32_t v) {
+    writeLe16(b, (uint16_t)v);
+    writeLe16(b + 2, (uint16_t)(v >> 16));
 }
