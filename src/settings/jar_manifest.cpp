@@ -68,11 +68,13 @@ int readManifestFrom(const ZipSource* source, JarManifest* manifest, const char*
     int found = readManifestText(source, &text, &length, why);
     if (found < 0)
         return 0;
-    int parsed = found == 0 || parseManifestMainSection(text, length, manifest);
+    int parsed = found == 0 ? 1 : parseManifestMainSection(text, length, manifest);
     free(text);
-    if (!parsed)
+    if (parsed < 0)
+        *why = "its manifest ends within a continued header line";
+    else if (!parsed)
         *why = "it cannot be read (out of memory)";
-    return parsed;
+    return parsed > 0;
 }
 
 // A NUL within a value would end its C string; 0x01 reads alike wherever a value is read
@@ -141,6 +143,7 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
     char* logical = nullptr;
     size_t logicalLength = 0;
     bool ok = true;
+    bool cutShort = false;
     size_t at = 0;
     while (ok && at < length) {
         size_t end = at;
@@ -157,11 +160,10 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
         if (lineLength == 0)
             break;
         if (!terminated) {
-            // java takes no line without its line end, nor the header such a line continues.
-            if (line[0] == ' ') {
-                free(logical);
-                logical = nullptr;
-            }
+            // java takes no line without its line end; one that continues a header makes the
+            // jar corrupt to the java command.
+            if (line[0] == ' ' && logical)
+                cutShort = true;
             break;
         }
         if (line[0] == ' ' && logical) {
@@ -183,10 +185,10 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
         if (!logical)
             ok = false;
     }
-    if (ok && logical)
+    if (ok && logical && !cutShort)
         ok = addHeader(logical, logicalLength, manifest);
     free(logical);
-    return ok ? 1 : 0;
+    return !ok ? 0 : cutShort ? -1 : 1;
 }
 
 int readJarManifest(const char* jarPath, JarManifest* manifest, const char** why) {

@@ -26,9 +26,10 @@ int readJarManifest(const char* jarPath, JarManifest* manifest, const char** why
 int readJarManifestBytes(const void* bytes, size_t size, JarManifest* manifest, const char** why);
 // The main section of manifest text: header lines end with CR LF, LF or CR, a line starting
 // with one space continues the one before, the first empty line ends the section. As java, a
-// last line without its line end is not read, nor the header it continues. Lines without
-// "name:" are skipped (java refuses them; JarHelper reports it). A NUL in a value reads as
-// 0x01. Returns 0 only when memory runs out.
+// last line without its line end is not read. Lines without "name:" are skipped (java refuses
+// them; JarHelper reports it). A NUL in a value reads as 0x01. Returns 1, or 0 when memory
+// runs out, or -1 when the text ends in a continuation line without its line end, a manifest
+// the java command calls corrupt (the headers before it are read).
 int parseManifestMainSection(const char* text, size_t length, JarManifest* manifest);
 // The value of the attribute, its name compared without regard to case; null when absent.
 const char* jarManifestValue(const JarManifest* manifest, const char* name);

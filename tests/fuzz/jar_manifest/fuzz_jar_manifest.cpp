@@ -2,10 +2,11 @@
 // must read it or say why, never reach outside it. Any other input is manifest text, put
 // into a well-formed jar (deflated when the first byte is odd, else stored) and read back: the
 // main section must equal a model of its rule: lines end with CR LF, LF or CR; the first empty
-// line ends the section; a last line without its line end is not read, nor the header it
-// continues; a line starting with a space continues the header before it; "name: value" with
-// one space dropped after the colon, lines without a name (or with a NUL in it) skipped; a NUL
-// in a value reads as 0x01; names match without regard to ASCII case and the last value wins.
+// line ends the section; a last line without its line end is not read, and makes the jar
+// corrupt when it continues a header; a line starting with a space continues the header before it;
+// "name: value" with one space dropped after the colon, lines without a name (or with a NUL in it)
+// skipped; a NUL in a value reads as 0x01; names match without regard to ASCII case and the last
+// value wins.
 #include "settings/jar_manifest.h"
 
 #include "../common/fuzz_support.h"
@@ -115,17 +116,20 @@ void modelAdd(const std::string& line, Headers* headers) {
     headers->push_back({name, value});
 }
 
-Headers model(const std::string& text) {
+// The headers, and in *cutShort whether the text ends in a continuation line without its line
+// end (java calls that corrupt).
+Headers model(const std::string& text, bool* cutShort) {
     Headers headers;
+    *cutShort = false;
     std::string pending;
     bool hasPending = false;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find_first_of("\r\n", at);
         if (end == std::string::npos) {
-            // Unterminated: not read, nor what it continues.
-            if (text[at] == ' ')
-                hasPending = false;
+            // Unterminated: not read; the jar is corrupt when it continues a header.
+            if (text[at] == ' ' && hasPending)
+                *cutShort = true;
             break;
         }
         std::string line = text.substr(at, end - at);
@@ -165,9 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string text((const char*)data + (size ? 1 : 0), size ? size - 1 : 0);
     std::string jar = jarOf(text, size > 0 && (data[0] & 1));
-    if (readJarManifestBytes(jar.data(), jar.size(), &manifest, &why) != 1)
+    bool cutShort = false;
+    Headers expected = model(text, &cutShort);
+    int read = readJarManifestBytes(jar.data(), jar.size(), &manifest, &why);
+    if (cutShort) {
+        if (read != 0 || !why || strcmp(why, "its manifest ends within a continued header line"))
+            fuzzFail("a manifest cut short in a continued header read as sound");
+        freeJarManifest(&manifest);
+        return 0;
+    }
+    if (read != 1)
         fuzzFail("a well-formed jar not read", why ? why : "");
-    Headers expected = model(text);
     std::string detail;
     if (manifest.count != (int)expected.size())
         detail += "count " + std::to_string(manifest.count) + " for " +
