@@ -3,6 +3,7 @@
 #include "jvm/app_cds_files.h"
 #include "platform/platform.h"
 #include "support/hash.h"
+#include "support/little_endian.h"
 #include "support/strings.h"
 
 #include <cinttypes>
@@ -65,9 +66,7 @@ int archiveFileIsComplete(const char* path, uint32_t magic) {
     unsigned char head[8];
     size_t got = fread(head, 1, sizeof head, file);
     fclose(file);
-    uint32_t found = (uint32_t)head[0] | (uint32_t)head[1] << 8 | (uint32_t)head[2] << 16 |
-                     (uint32_t)head[3] << 24;
-    return got == sizeof head && found == magic;
+    return got == sizeof head && readLe32(head) == magic;
 }
 
 int archiveSumMatches(const char* archive) {

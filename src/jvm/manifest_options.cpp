@@ -1,5 +1,6 @@
 #include "jvm/manifest_options.h"
 
+#include "jvm/runtime_packages.h"
 #include "jvm/runtime_release.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
@@ -34,29 +35,59 @@ void addOption(StringList* options, const char* first, const char* second, const
     strFree(&option);
 }
 
-// "module/package", as java reads an entry: anything else it passes over, and so do we, since
-// the JVM would refuse to start on it (or read a target list out of '=' and ',').
-int isModulePackage(const char* entry) {
-    const char* slash = strchr(entry, '/');
-    return slash && slash != entry && slash[1] && !strchr(slash + 1, '/') && !strpbrk(entry, "=,");
+[[noreturn]] void refuseJar(const char* why) {
+    // java's own words, then ours.
+    const char corruptJar[] = "Invalid or corrupt jarfile: %s";
+    size_t size = sizeof corruptJar + strlen(why);
+    char* message = (char*)malloc(size);
+    if (message)
+        snprintf(message, size, corruptJar, why);
+    logString("Application jar", getJarFileName());
+    fatalError(message ? message : corruptJar);
+}
+
+bool hasOption(const StringList* options, const char* option) {
+    for (int i = 0; i < options->count; i++)
+        if (strcmp(options->items[i], option) == 0)
+            return true;
+    return false;
+}
+
+// The "module/package" of an entry as java -jar reads it: trimmed of spaces and control
+// characters at both ends, '/' at its end dropped, then exactly one '/' between two names.
+// Anything else java passes over, and so do we, since the JVM would refuse to start on it (or
+// read a target list out of '=' and ','). A new dynamic string, or null.
+char* modulePackage(const char* entry) {
+    const char* start = entry;
+    const char* end = entry + strlen(entry);
+    while (start < end && (unsigned char)*start <= ' ')
+        start++;
+    while (end > start && (unsigned char)end[-1] <= ' ')
+        end--;
+    while (end > start && end[-1] == '/')
+        end--;
+    const char* slash = (const char*)memchr(start, '/', (size_t)(end - start));
+    if (!slash || slash == start || memchr(slash + 1, '/', (size_t)(end - slash - 1)))
+        return nullptr;
+    for (const char* p = start; p < end; p++)
+        if ((unsigned char)*p <= ' ' || *p == '=' || *p == ',')
+            return nullptr;
+    char* found = (char*)malloc((size_t)(end - start) + 1);
+    if (found) {
+        memcpy(found, start, (size_t)(end - start));
+        found[end - start] = '\0';
+    }
+    return found;
 }
 
 // java passes over a module the runtime lacks; the JVM would print a warning for it. A
 // runtime whose release file lists no modules is taken at its word for any.
-int runtimeHasModule(const char* jreHome, const char* entry) {
-    if (!runtimeListsModule(jreHome, "java.base"))
-        return 1;
-    char* module = nullptr;
-    strSet(&module, entry);
-    if (module)
-        *strchr(module, '/') = '\0';
-    int listed = module && runtimeListsModule(jreHome, module);
-    strFree(&module);
-    return listed;
+int runtimeHasModule(const char* jreHome, const char* module) {
+    return !runtimeListsModule(jreHome, "java.base") || runtimeListsModule(jreHome, module);
 }
 
-void addModuleOptions(const char* jreHome, const JarManifest* manifest, const char* attribute,
-                      const char* option, StringList* options) {
+void addModuleOptions(const char* jreHome, RuntimePackages* packages, const JarManifest* manifest,
+                      const char* attribute, const char* option, StringList* options) {
     const char* value = jarManifestValue(manifest, attribute);
     if (!value)
         return;
@@ -65,12 +96,31 @@ void addModuleOptions(const char* jreHome, const JarManifest* manifest, const ch
     splitManifestList(value, &entries);
     for (int i = 0; i < entries.count; i++) {
         const char* entry = entries.items[i];
-        if (!isModulePackage(entry))
+        char* module = modulePackage(entry);
+        char* package = module ? strchr(module, '/') : nullptr;
+        if (package)
+            *package++ = '\0';
+        if (!package) {
             logNote("Passed over, not module/package", entry);
-        else if (!runtimeHasModule(jreHome, entry))
+        } else if (!runtimeHasModule(jreHome, module)) {
             logNote("Passed over, the runtime lacks its module", entry);
-        else
-            addOption(options, option, entry, "=ALL-UNNAMED");
+        } else if (runtimeModuleHasPackage(packages, module, package) == 0) {
+            // java opens only a package its module holds; the JVM would warn of any other.
+            logNote("Passed over, its module lacks the package", entry);
+        } else {
+            char* added = nullptr;
+            strSet(&added, option);
+            strAppend(&added, module);
+            strAppend(&added, "/");
+            strAppend(&added, package);
+            strAppend(&added, "=ALL-UNNAMED");
+            // Each option costs the JVM one of its 1000 numbered properties; java opens a
+            // package once however often the manifest names it.
+            if (added && !hasOption(options, added))
+                strListAdd(&options->count, &options->items, added, (const char*)nullptr);
+            strFree(&added);
+        }
+        free(module);
     }
     strListFree(&entries.count, &entries.items);
 }
@@ -107,17 +157,22 @@ void addAgentOption(const char* jreHome, const char* value, StringList* options)
     strSet(&name, value);
     for (size_t n = name ? strlen(name) : 0; n > 0 && name[n - 1] == ' '; n--)
         name[n - 1] = '\0';
-    if (!name || !*name) {
-        logNote("Passed over, no class named", value);
-        strFree(&name);
-        return;
-    }
     // java leaves the agent out, without a word, on a runtime without java.instrument.
     if (runtimeListsModule(jreHome, "java.base") &&
         !runtimeListsModule(jreHome, "java.instrument")) {
-        logNote("Passed over, the runtime lacks java.instrument", name);
+        logNote("Passed over, the runtime lacks java.instrument", value);
         strFree(&name);
         return;
+    }
+    if (!name || !*name) {
+        // java's own words, then ours.
+        const char noAgentClass[] =
+            "error loading java agent in %s: its Launcher-Agent-Class names no class";
+        size_t size = sizeof noAgentClass + strlen(getJarFileName());
+        char* message = (char*)malloc(size);
+        if (message)
+            snprintf(message, size, noAgentClass, getJarFileName());
+        fatalError(message ? message : noAgentClass);
     }
     // Our helper, as the JVM's agent, keeps the Instrumentation for the agent's agentmain.
     char* helperJar = findHelperAgentJar();
@@ -137,9 +192,17 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
     strFree(&agentClass);
     JarManifest manifest{};
     const char* why = nullptr;
-    // A jar that cannot be read is JarHelper's to report, in its own words, once the VM runs.
     if (!readJarManifest(getJarFileName(), &manifest, &why)) {
         freeJarManifest(&manifest);
+        // A jar that cannot be opened is JarHelper's to report, in its own words, once the VM
+        // runs; one that opens but is no sound jar java -jar refuses, and so do we.
+        if (platformGetFileInfo(getJarFileName(), nullptr, nullptr, nullptr) &&
+            strcmp(why, jarUnreadable) != 0)
+            refuseJar(why);
+        logNote("Application jar's manifest not read, so none of its Add-Opens, Add-Exports, "
+                "Enable-Native-Access or Launcher-Agent-Class applies",
+                getJarFileName() ? getJarFileName() : "(none)");
+        logNote("Why", why);
         return;
     }
     const char* opens = jarManifestValue(&manifest, "Add-Opens");
@@ -159,8 +222,10 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
         freeJarManifest(&manifest);
         return;
     }
-    addModuleOptions(jreHome, &manifest, "Add-Opens", "--add-opens=", options);
-    addModuleOptions(jreHome, &manifest, "Add-Exports", "--add-exports=", options);
+    RuntimePackages* packages = opens || exports ? openRuntimePackages(jreHome) : nullptr;
+    addModuleOptions(jreHome, packages, &manifest, "Add-Opens", "--add-opens=", options);
+    addModuleOptions(jreHome, packages, &manifest, "Add-Exports", "--add-exports=", options);
+    closeRuntimePackages(packages);
     if (nativeAccess) {
         logNote("Enable-Native-Access", nativeAccess);
         // The attribute came with Java 22; older runtimes' java ignores it, whatever it says.

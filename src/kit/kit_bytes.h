@@ -1,7 +1,10 @@
-// Little-endian fields of the binary formats the kit reads and writes (PE, ICO, zip), each
-// access checked against the buffer: a read beyond its end gives 0 and a write beyond it is
-// dropped and remembered, so that no field of a hostile file can reach outside the bytes.
+// Little-endian fields of the binary formats the kit reads and writes (PE, ICO, zip), through
+// the core's field readers, each access checked against the buffer: a read beyond its end gives 0
+// and a write beyond it is dropped and remembered, so that no field of a hostile file can reach
+// outside the bytes.
 #pragma once
+
+#include "support/little_endian.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,27 +16,24 @@ inline bool fits(const std::vector<uint8_t>& b, uint64_t at, uint64_t size) {
 }
 
 inline uint16_t get16(const std::vector<uint8_t>& b, uint64_t at) {
-    if (!fits(b, at, 2))
-        return 0;
-    return (uint16_t)(b[at] | (b[at + 1] << 8));
+    return fits(b, at, 2) ? readLe16(&b[at]) : 0;
 }
 
 inline uint32_t get32(const std::vector<uint8_t>& b, uint64_t at) {
-    if (!fits(b, at, 4))
-        return 0;
-    return (uint32_t)b[at] | ((uint32_t)b[at + 1] << 8) | ((uint32_t)b[at + 2] << 16) |
-           ((uint32_t)b[at + 3] << 24);
+    return fits(b, at, 4) ? readLe32(&b[at]) : 0;
 }
 
 // Appends, which cannot miss.
 inline void add16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
+    uint8_t field[2];
+    writeLe16(field, v);
+    b.insert(b.end(), field, field + 2);
 }
 
 inline void add32(std::vector<uint8_t>& b, uint32_t v) {
-    add16(b, (uint16_t)v);
-    add16(b, (uint16_t)(v >> 16));
+    uint8_t field[4];
+    writeLe32(field, v);
+    b.insert(b.end(), field, field + 4);
 }
 
 // Writes into a buffer of a fixed size; overrun says that one did not fit (and was dropped).
@@ -61,11 +61,13 @@ inline void putZeros(ByteWriter& w, uint64_t at, uint64_t size) {
 }
 
 inline void put16(ByteWriter& w, uint64_t at, uint16_t v) {
-    uint8_t field[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
+    uint8_t field[2];
+    writeLe16(field, v);
     putBytes(w, at, field, 2);
 }
 
 inline void put32(ByteWriter& w, uint64_t at, uint32_t v) {
-    uint8_t field[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+    uint8_t field[4];
+    writeLe32(field, v);
     putBytes(w, at, field, 4);
 }

@@ -1,6 +1,7 @@
 #include "launcher/instance_message.h"
 
 #include "support/hash.h"
+#include "support/little_endian.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,15 +11,6 @@ const char helloMagic[] = "LSIH";
 const char messageMagic[] = "LSIM";
 const size_t appNameLimit = 40;
 
-void put32(unsigned char* at, uint32_t value) {
-    for (int i = 0; i < 4; i++)
-        at[i] = (unsigned char)(value >> (8 * i));
-}
-
-uint32_t get32(const unsigned char* at) {
-    return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
-}
-
 // Stable across builds and targets, which a standard hash is not.
 uint64_t hashText(const char* text) {
     return fnv1a(fnv1aOffset, text, strlen(text));
@@ -27,11 +19,11 @@ uint64_t hashText(const char* text) {
 
 void encodeInstanceHello(unsigned char hello[instanceHelloSize]) {
     memcpy(hello, helloMagic, 4);
-    put32(hello + 4, instanceProtocolVersion);
+    writeLe32(hello + 4, instanceProtocolVersion);
 }
 
 int checkInstanceHello(const unsigned char hello[instanceHelloSize]) {
-    return memcmp(hello, helloMagic, 4) == 0 && get32(hello + 4) == instanceProtocolVersion;
+    return memcmp(hello, helloMagic, 4) == 0 && readLe32(hello + 4) == instanceProtocolVersion;
 }
 
 unsigned char* encodeInstanceMessage(const char* dir, int argc, char* const* argv, size_t* size) {
@@ -47,15 +39,15 @@ unsigned char* encodeInstanceMessage(const char* dir, int argc, char* const* arg
     if (!message)
         return nullptr;
     memcpy(message, messageMagic, 4);
-    put32(message + 4, instanceProtocolVersion);
-    put32(message + 8, (uint32_t)body);
+    writeLe32(message + 4, instanceProtocolVersion);
+    writeLe32(message + 8, (uint32_t)body);
     unsigned char* at = message + instanceHeaderSize;
-    put32(at, (uint32_t)argc + 1);
+    writeLe32(at, (uint32_t)argc + 1);
     at += 4;
     for (int i = -1; i < argc; i++) {
         const char* text = i < 0 ? dir : argv[i];
         size_t length = strlen(text);
-        put32(at, (uint32_t)length);
+        writeLe32(at, (uint32_t)length);
         memcpy(at + 4, text, length);
         at += 4 + length;
     }
@@ -68,11 +60,11 @@ uint32_t decodeInstanceHeader(const unsigned char header[instanceHeaderSize], co
         *why = "not a command-line message";
         return 0;
     }
-    if (get32(header + 4) != instanceProtocolVersion) {
+    if (readLe32(header + 4) != instanceProtocolVersion) {
         *why = "a message of another version";
         return 0;
     }
-    uint32_t length = get32(header + 8);
+    uint32_t length = readLe32(header + 8);
     if (length < 4 || length > instanceMaxBodySize) {
         *why = "a message of a size out of bounds";
         return 0;
@@ -85,7 +77,7 @@ char** decodeInstanceBody(const unsigned char* body, uint32_t size, int* count, 
     *why = "a malformed message";
     if (size < 4)
         return nullptr;
-    uint32_t elements = get32(body);
+    uint32_t elements = readLe32(body);
     // Every element takes at least its length field, which bounds the count by the size.
     if (elements < 1 || elements > instanceMaxElements || elements > (size - 4) / 4)
         return nullptr;
@@ -100,7 +92,7 @@ char** decodeInstanceBody(const unsigned char* body, uint32_t size, int* count, 
             freeInstanceElements((int)i, vector);
             return nullptr;
         }
-        uint32_t length = get32(body + at);
+        uint32_t length = readLe32(body + at);
         at += 4;
         if (length > size - at || memchr(body + at, 0, length)) {
             freeInstanceElements((int)i, vector);

@@ -130,6 +130,20 @@ char* platformBeginJvmLibraryPath(const char* dirs);
 void platformEndJvmLibraryPath();
 
 // ---------------------------------------------------------------------------------------------
+// Reading a file at 64-bit offsets (CreateFileA(GENERIC_READ, OPEN_EXISTING), GetFileSizeEx,
+// SetFilePointerEx, ReadFile, CloseHandle)
+// ---------------------------------------------------------------------------------------------
+
+struct PlatformReadFile;
+// Opens an existing file, not a directory, for reading, shared for reading, writing and
+// deleting (Linux: open O_RDONLY | O_CLOEXEC, fstat); its size in *size. Null when it cannot.
+PlatformReadFile* platformOpenReadFile(const char* path, uint64_t* size);
+// Reads exactly size bytes at the offset, which may lie past 2 and 4 GiB (Linux: pread).
+// 1 on success, 0 on an error or a short read.
+int platformReadFileAt(PlatformReadFile* file, uint64_t offset, void* buffer, size_t size);
+void platformCloseReadFile(PlatformReadFile* file);
+
+// ---------------------------------------------------------------------------------------------
 // Directory listings (FindFirstFileA / FindNextFileA / FindClose)
 // ---------------------------------------------------------------------------------------------
 

@@ -1,176 +1,85 @@
-// Jars are zip files: the end record names the central directory, whose entry for the
-// manifest gives its local header, method (stored or deflated) and sizes. Only what the
-// manifest needs is read, however large the jar.
+// Only what the manifest needs is read, however large the jar.
 #include "settings/jar_manifest.h"
 
 #include "platform/platform.h"
+#include "settings/zip_directory.h"
 #include "support/strings.h"
 
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
+
+const char* const jarUnreadable = "it cannot be read";
 
 namespace {
-const uint32_t endRecordSignature = 0x06054b50;
-const uint32_t centralSignature = 0x02014b50;
-const uint32_t localSignature = 0x04034b50;
-const size_t endRecordSize = 22;
-const size_t maxCommentSize = 65535;
-const uint32_t maxManifestSize = 4u * 1024 * 1024;
+const size_t maxManifestSize = 4u * 1024 * 1024;
 const char manifestName[] = "META-INF/MANIFEST.MF";
 
-uint16_t get16(const uint8_t* b) {
-    return (uint16_t)(b[0] | (b[1] << 8));
-}
-uint32_t get32(const uint8_t* b) {
-    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+int readFileAt(void* context, uint64_t offset, void* buffer, size_t size) {
+    return platformReadFileAt((PlatformReadFile*)context, offset, buffer, size);
 }
 
-// Reads size bytes at offset; the jar's size is known, so offsets beyond it fail here.
-bool readAt(FILE* file, uint64_t fileSize, uint64_t offset, void* buffer, size_t size) {
-    if (offset > fileSize || size > fileSize - offset || offset > (uint64_t)LONG_MAX)
-        return false;
-    return fseek(file, (long)offset, SEEK_SET) == 0 && fread(buffer, 1, size, file) == size;
-}
-
-// Where inflateBack's output goes: the manifest's buffer, never beyond its declared size.
-struct Output {
-    char* text;
-    size_t size;
-    size_t written;
+struct Bytes {
+    const uint8_t* data;
 };
 
-unsigned noMoreInput(void*, z_const unsigned char**) {
-    return 0;
-}
-
-int takeOutput(void* descriptor, unsigned char* data, unsigned length) {
-    Output* output = (Output*)descriptor;
-    if (length > output->size - output->written)
-        return 1;
-    memcpy(output->text + output->written, data, length);
-    output->written += length;
-    return 0;
-}
-
-// inflateBack reads raw deflate data alone, without the zlib and gzip wrappers (and their
-// checksum code) that inflate brings into the executable.
-bool inflateRaw(const uint8_t* data, size_t size, char* text, size_t expected) {
-    unsigned char* window = (unsigned char*)malloc(1u << MAX_WBITS);
-    if (!window)
-        return false;
-    z_stream stream;
-    memset(&stream, 0, sizeof stream);
-    bool done = false;
-    if (inflateBackInit(&stream, MAX_WBITS, window) == Z_OK) {
-        stream.next_in = (z_const Bytef*)data;
-        stream.avail_in = (uInt)size;
-        Output output = {text, expected, 0};
-        int result = inflateBack(&stream, noMoreInput, nullptr, takeOutput, &output);
-        done = result == Z_STREAM_END && output.written == expected;
-        inflateBackEnd(&stream);
-    }
-    free(window);
-    return done;
+int readBytesAt(void* context, uint64_t offset, void* buffer, size_t size) {
+    if (size)
+        memcpy(buffer, ((Bytes*)context)->data + offset, size);
+    return 1;
 }
 
 // The manifest's text, or why not: 1 found, 0 no manifest, -1 broken.
-int readManifestText(FILE* file, uint64_t fileSize, char** text, size_t* length, const char** why) {
-    // The end record is the last 22 bytes unless a comment of up to 65535 bytes follows it.
-    if (fileSize < endRecordSize) {
-        *why = "it is not a jar (zip) file";
+int readManifestText(const ZipSource* source, char** text, size_t* length, const char** why) {
+    ZipEntry entry;
+    int otherCase = 0;
+    int found = findZipEntry(source, manifestName, &entry, &otherCase, why);
+    if (found < 0)
         return -1;
-    }
-    size_t tailSize =
-        (size_t)(fileSize < endRecordSize + maxCommentSize ? fileSize
-                                                           : endRecordSize + maxCommentSize);
-    uint8_t* tail = (uint8_t*)malloc(tailSize);
-    if (!tail || !readAt(file, fileSize, fileSize - tailSize, tail, tailSize)) {
-        free(tail);
-        *why = "it cannot be read";
-        return -1;
-    }
-    size_t end = 0;
-    bool found = false;
-    for (size_t at = tailSize - endRecordSize;; at--) {
-        if (get32(tail + at) == endRecordSignature) {
-            end = at;
-            found = true;
-            break;
-        }
-        if (at == 0)
-            break;
-    }
-    uint16_t entries = found ? get16(tail + end + 10) : 0;
-    uint64_t at = found ? get32(tail + end + 16) : 0;
-    free(tail);
-    if (!found) {
-        *why = "it is not a jar (zip) file";
-        return -1;
-    }
-    const char* damaged = "its zip directory is damaged";
-    for (uint16_t i = 0; i < entries; i++) {
-        uint8_t header[46];
-        char name[sizeof manifestName];
-        if (!readAt(file, fileSize, at, header, sizeof header) ||
-            get32(header) != centralSignature) {
-            *why = damaged;
+    if (found == 0) {
+        // The java command's own jar reader looks for this name alone, and calls the jar
+        // corrupt when it is missing.
+        if (otherCase) {
+            *why = "its manifest is not named META-INF/MANIFEST.MF in capitals";
             return -1;
         }
-        uint16_t method = get16(header + 10);
-        uint32_t packed = get32(header + 20);
-        uint32_t size = get32(header + 24);
-        uint16_t nameLength = get16(header + 28);
-        uint64_t next = at + 46 + nameLength + get16(header + 30) + get16(header + 32);
-        uint32_t local = get32(header + 42);
-        if (next > fileSize) {
-            *why = damaged;
-            return -1;
-        }
-        if (nameLength == sizeof manifestName - 1 &&
-            readAt(file, fileSize, at + 46, name, nameLength) &&
-            strEqualsIgnoreCaseN(name, manifestName, nameLength)) {
-            uint8_t localHeader[30];
-            if (!readAt(file, fileSize, local, localHeader, sizeof localHeader) ||
-                get32(localHeader) != localSignature) {
-                *why = "its manifest entry is damaged";
-                return -1;
-            }
-            uint64_t data =
-                (uint64_t)local + 30 + get16(localHeader + 26) + get16(localHeader + 28);
-            if (data > fileSize || packed > fileSize - data || size > maxManifestSize ||
-                packed > 2 * maxManifestSize) {
-                *why = "its manifest entry is damaged";
-                return -1;
-            }
-            uint8_t* bytes = (uint8_t*)malloc(packed ? packed : 1);
-            *text = (char*)malloc((size_t)size + 1);
-            bool read = bytes && *text && readAt(file, fileSize, data, bytes, packed);
-            bool unpacked = false;
-            if (read && method == 0 && packed == size) {
-                memcpy(*text, bytes, size);
-                unpacked = true;
-            } else if (read && method == 8) {
-                unpacked = inflateRaw(bytes, packed, *text, size);
-            }
-            free(bytes);
-            if (!unpacked) {
-                free(*text);
-                *text = nullptr;
-                *why = read ? "its manifest cannot be unpacked" : "it cannot be read";
-                return -1;
-            }
-            (*text)[size] = '\0';
-            *length = size;
-            return 1;
-        }
-        at = next;
+        return 0;
     }
-    return 0;
+    switch (readZipEntry(source, &entry, maxManifestSize, text, length)) {
+    case zipEntryRead:
+        return 1;
+    case zipEntryTooLarge:
+    case zipEntryDamaged:
+        *why = "its manifest entry is damaged";
+        return -1;
+    case zipEntryNotUnpacked:
+        *why = "its manifest cannot be unpacked";
+        return -1;
+    case zipEntryUnreadable:
+        break;
+    }
+    *why = jarUnreadable;
+    return -1;
 }
+
+int readManifestFrom(const ZipSource* source, JarManifest* manifest, const char** why) {
+    char* text = nullptr;
+    size_t length = 0;
+    int found = readManifestText(source, &text, &length, why);
+    if (found < 0)
+        return 0;
+    int parsed = found == 0 ? 1 : parseManifestMainSection(text, length, manifest);
+    free(text);
+    if (parsed < 0)
+        *why = "its manifest ends within a continued header line";
+    else if (!parsed)
+        *why = "it cannot be read (out of memory)";
+    return parsed > 0;
+}
+
+// A NUL within a value would end its C string; 0x01 reads alike wherever a value is read
+// here, as java reads it: trimmed at the ends of a list entry, never part of a name.
+const char nulStandIn = '\x01';
 
 char* copyOf(const char* start, size_t length) {
     char* copy = (char*)malloc(length + 1);
@@ -184,7 +93,8 @@ char* copyOf(const char* start, size_t length) {
 // One logical header line "name: value" into the manifest.
 bool addHeader(const char* line, size_t length, JarManifest* manifest) {
     const char* colon = (const char*)memchr(line, ':', length);
-    if (!colon || colon == line)
+    // java calls a name with a NUL corrupt; it would cut the C string here.
+    if (!colon || colon == line || memchr(line, '\0', (size_t)(colon - line)))
         return true;
     size_t nameLength = (size_t)(colon - line);
     const char* value = colon + 1;
@@ -198,6 +108,9 @@ bool addHeader(const char* line, size_t length, JarManifest* manifest) {
         free(text);
         return false;
     }
+    for (char* p = text; p < text + valueLength; p++)
+        if (*p == '\0')
+            *p = nulStandIn;
     for (int i = 0; i < manifest->count; i++)
         if (strlen(manifest->names[i]) == nameLength &&
             strEqualsIgnoreCaseN(manifest->names[i], name, nameLength)) {
@@ -230,6 +143,7 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
     char* logical = nullptr;
     size_t logicalLength = 0;
     bool ok = true;
+    bool cutShort = false;
     size_t at = 0;
     while (ok && at < length) {
         size_t end = at;
@@ -237,6 +151,7 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
             end++;
         const char* line = text + at;
         size_t lineLength = end - at;
+        bool terminated = end < length;
         at = end;
         if (at < length && text[at] == '\r')
             at++;
@@ -244,6 +159,13 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
             at++;
         if (lineLength == 0)
             break;
+        if (!terminated) {
+            // java takes no line without its line end; one that continues a header makes the
+            // jar corrupt to the java command.
+            if (line[0] == ' ' && logical)
+                cutShort = true;
+            break;
+        }
         if (line[0] == ' ' && logical) {
             char* grown = (char*)realloc(logical, logicalLength + lineLength);
             if (!grown) {
@@ -263,33 +185,29 @@ int parseManifestMainSection(const char* text, size_t length, JarManifest* manif
         if (!logical)
             ok = false;
     }
-    if (ok && logical)
+    if (ok && logical && !cutShort)
         ok = addHeader(logical, logicalLength, manifest);
     free(logical);
-    return ok ? 1 : 0;
+    return !ok ? 0 : cutShort ? -1 : 1;
 }
 
 int readJarManifest(const char* jarPath, JarManifest* manifest, const char** why) {
-    uint64_t size = 0;
-    int64_t modified = 0;
-    int isDir = 0;
-    FILE* file = nullptr;
-    if (!jarPath || !platformGetFileInfo(jarPath, &size, &modified, &isDir) || isDir ||
-        !(file = fopen(jarPath, "rb"))) {
-        *why = "it cannot be read";
+    ZipSource source = {0, readFileAt, nullptr};
+    PlatformReadFile* file = jarPath ? platformOpenReadFile(jarPath, &source.size) : nullptr;
+    if (!file) {
+        *why = jarUnreadable;
         return 0;
     }
-    char* text = nullptr;
-    size_t length = 0;
-    int found = readManifestText(file, size, &text, &length, why);
-    fclose(file);
-    if (found < 0)
-        return 0;
-    int parsed = found == 0 || parseManifestMainSection(text, length, manifest);
-    free(text);
-    if (!parsed)
-        *why = "it cannot be read (out of memory)";
-    return parsed;
+    source.context = file;
+    int read = readManifestFrom(&source, manifest, why);
+    platformCloseReadFile(file);
+    return read;
+}
+
+int readJarManifestBytes(const void* bytes, size_t size, JarManifest* manifest, const char** why) {
+    Bytes memory = {(const uint8_t*)bytes};
+    ZipSource source = {size, readBytesAt, &memory};
+    return readManifestFrom(&source, manifest, why);
 }
 
 const char* jarManifestValue(const JarManifest* manifest, const char* name) {

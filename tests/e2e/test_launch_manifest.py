@@ -4,12 +4,15 @@ properties sun.java.command and jpackage.app-path (jps names the jar), and on 25
 methods that are not static or take no arguments. Each row has its control: the same jar without
 the attribute, or the runtime that does not honour it."""
 
+import io
 import os
 import re
 import shutil
 import subprocess
 import tempfile
+import struct
 import unittest
+import warnings
 import zipfile
 
 import harness
@@ -296,6 +299,20 @@ class ManifestLaunchTest(harness.InstallTestCase):
             self.assertIn(word + ": ", marked_log)
             self.assertNotIn(word, plain_log)
 
+    def test_a_manifest_that_cannot_be_read_is_logged_with_the_jar(self):
+        # A directory in the jar's place: JarHelper refuses it; the log says that no manifest
+        # option applied, and which jar.
+        os.remove(self.install.path("lib", "Probe.jar"))
+        self.install.mkdir("lib/Probe.jar")
+        result = self.run_probe(RUNTIMES[0], "-doLog", "createJvm")
+        self.assertEqual(result.code, harness.EXIT_FATAL, result)
+        jar = self.install.path("bin", "..", "lib", "Probe.jar")
+        log = self.install.log()
+        self.assertIn("Application jar's manifest not read, so none of its Add-Opens, "
+                      "Add-Exports, Enable-Native-Access or Launcher-Agent-Class applies: %s\n"
+                      % jar, log)
+        self.assertIn("Why: it cannot be read\n", log)
+
     def test_main_forms(self):
         # main class, runtime, exit code, what it prints
         rows = [
@@ -313,6 +330,162 @@ class ManifestLaunchTest(harness.InstallTestCase):
                 result = self.run_probe(home, "a", "b")
                 self.assertEqual(result.code, code, result)
                 self.assertIn(line, result.stdout)
+
+
+HEAD = "Manifest-Version: 1.0\r\nMain-Class: probe.Probe\r\n"
+OPENS = "Add-Opens: java.base/java.lang\r\n"
+
+
+def wrapped(header):
+    """A header in lines of 72 bytes, as jar tools write it."""
+    out, at, width = "", 0, 72
+    while at < len(header):
+        out += ("\r\n " if at else "") + header[at:at + width]
+        at, width = at + width, 71
+    return out + "\r\n"
+
+
+def zip_bytes(manifests, classes, name="META-INF/MANIFEST.MF"):
+    data = io.BytesIO()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a duplicate name is the point of some rows
+        with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+            for text in manifests:
+                z.writestr(name, text.encode("utf-8"))
+            for root, _, files in os.walk(classes):
+                for file in files:
+                    full = os.path.join(root, file)
+                    z.write(full, os.path.relpath(full, classes))
+    return data.getvalue()
+
+
+def with_forged_end(real, forged):
+    """The real zip with a comment that holds the forged zip (its offsets moved to where it
+    lies) and two bytes more, so that the forged end record's own comment misses the end."""
+    shifted = bytearray(forged)
+    end = len(shifted) - 22
+    at = len(real)
+    shifted[end + 16:end + 20] = struct.pack("<I", struct.unpack("<I", shifted[end + 16:end + 20])[0] + at)
+    centre = struct.unpack("<I", shifted[end + 16:end + 20])[0] - at
+    while centre < end:
+        local = struct.unpack("<I", shifted[centre + 42:centre + 46])[0]
+        shifted[centre + 42:centre + 46] = struct.pack("<I", local + at)
+        centre += 46 + sum(struct.unpack("<HHH", shifted[centre + 28:centre + 34]))
+    comment = bytes(shifted) + b"!!"
+    return real[:-2] + struct.pack("<H", len(comment)) + comment
+
+
+def with_stray_end(real):
+    """The zip with a comment that holds an end record naming a directory that is not there."""
+    comment = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, 1, 1, 10, 3, 0) + b"!!"
+    return real[:-2] + struct.pack("<H", len(comment)) + comment
+
+
+def past_4gib(zip_data):
+    """A writer of the jar followed by a stored entry whose 5 GiB of data are a hole (a sparse
+    file: no disk, no time), so that the directory lies past 4 GiB and only zip64 end records
+    find it."""
+    end = len(zip_data) - 22
+    count, size, offset = struct.unpack("<HII", zip_data[end + 10:end + 20])
+    entries, directory = zip_data[:offset], zip_data[offset:offset + size]
+    name, big = b"filler.bin", 5 << 30
+    sizes = struct.pack("<HHQQ", 1, 16, big, big)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+                        len(name), len(sizes)) + name + sizes
+    directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 45, 0, 0, 0, 0, 0, 0xFFFFFFFF,
+                             0xFFFFFFFF, len(name), len(sizes), 0, 0, 0, 0,
+                             len(entries)) + name + sizes
+    directory_at = len(entries) + len(local) + big
+    record_at = directory_at + len(directory)
+    tail = directory + struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count + 1,
+                                   count + 1, len(directory), directory_at)
+    tail += struct.pack("<IIQI", 0x07064b50, 0, record_at, 1)
+    tail += struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+
+    def write(path):
+        with open(path, "wb") as f:
+            f.write(entries + local)
+            f.seek(directory_at)
+            f.write(tail)
+    return write
+
+
+# title, the jar's bytes (or a writer of the jar) from the classes directory, what our refusal says (None: it starts)
+PARITY_ROWS = [
+    ("two manifests, Add-Opens in the last", lambda c: zip_bytes([HEAD + "\r\n", HEAD + OPENS + "\r\n"], c), None),
+    ("two manifests, Add-Opens in the first", lambda c: zip_bytes([HEAD + OPENS + "\r\n", HEAD + "\r\n"], c), None),
+    ("an unterminated last line", lambda c: zip_bytes([HEAD + OPENS.rstrip()], c), None),
+    ("an unterminated last line that continues a header",
+     lambda c: zip_bytes([HEAD + "Add-Opens: java.base/\r\n java.lang"], c),
+     "Invalid or corrupt jarfile: its manifest ends within a continued header line"),
+    ("a NUL after the entry", lambda c: zip_bytes([HEAD + "Add-Opens: java.base/java.lang\0\r\n\r\n"], c), None),
+    ("a NUL within the entry", lambda c: zip_bytes([HEAD + "Add-Opens: java.base/java.\0lang\r\n\r\n"], c), None),
+    ("a tab before the entry", lambda c: zip_bytes([HEAD + "Add-Opens: \tjava.base/java.lang\r\n\r\n"], c), None),
+    ("a tab between two entries", lambda c: zip_bytes([HEAD + "Add-Opens: java.base/java.util\tjava.base/java.lang\r\n\r\n"], c), None),
+    ("a '/' after the entry", lambda c: zip_bytes([HEAD + "Add-Opens: java.base/java.lang/\r\n\r\n"], c), None),
+    ("a package its module lacks", lambda c: zip_bytes([HEAD + "Add-Opens: java.base/no.such.pkg java.base/java.lang\r\n\r\n"], c), None),
+    ("1,200 entries, most naming no package",
+     lambda c: zip_bytes([HEAD + wrapped("Add-Opens: " + " ".join(["java.base/p%d" % i for i in range(1000)] + ["java.base/java.lang"] * 200)) + "\r\n"], c), None),
+    ("a blank Launcher-Agent-Class", lambda c: zip_bytes([HEAD + "Launcher-Agent-Class:   \r\n\r\n"], c),
+     "error loading java agent in %(jar)s: its Launcher-Agent-Class names no class"),
+    ("the manifest named in lower case", lambda c: zip_bytes([HEAD + OPENS + "\r\n"], c, "meta-inf/manifest.mf"),
+     "Invalid or corrupt jarfile: its manifest is not named META-INF/MANIFEST.MF in capitals"),
+    ("an end record in the comment, its directory sound",
+     lambda c: with_forged_end(zip_bytes([HEAD + OPENS + "\r\n"], c), zip_bytes([HEAD + "\r\n"], c)), None),
+    ("a stray end record in the comment",
+     lambda c: with_stray_end(zip_bytes([HEAD + OPENS + "\r\n"], c)), None),
+    ("a jar past 5 GiB, its directory found through zip64 records",
+     lambda c: past_4gib(zip_bytes([HEAD + OPENS + "\r\n"], c)), None),
+    ("a script in front of the zip", lambda c: b"#!/bin/sh\nexit 1\n" + zip_bytes([HEAD + OPENS + "\r\n"], c), None),
+]
+
+
+@unittest.skipIf(harness.WINDOWS or not RUNTIMES, "needs a real Java runtime")
+class ManifestParityTest(harness.InstallTestCase):
+    """Each jar of the table under java -jar and under the launcher, on JDK 17 and 25: both
+    start or both refuse, the same opens apply, and where java is quiet so are we."""
+    name = "Probe"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="launcher-parity-")
+        cls.classes = build_classes(cls.work)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        super().setUp()
+        launch_apps.install_app(self.install, app="jarhelper", helper="jarhelper")
+
+    def test_reads_the_manifest_java_reads(self):
+        jar = self.install.path("lib", "Probe.jar")
+        for title, make, refusal in PARITY_ROWS:
+            made = make(self.classes)
+            if callable(made):
+                made(jar)
+            else:
+                with open(jar, "wb") as f:
+                    f.write(made)
+            for home in RUNTIMES:
+                with self.subTest(row=title, runtime=home):
+                    java = subprocess.run([os.path.join(home, "bin", "java"), "-jar", jar],
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          universal_newlines=True, timeout=120)
+                    ours = self.install.run(extra_env=launch_apps.runtime_env(home))
+                    self.assertEqual(java.returncode == 0, refusal is None, java.stderr)
+                    self.assertEqual(ours.code == 0, refusal is None, ours)
+                    if refusal:
+                        shown = self.install.path("bin", "..", "lib", "Probe.jar")
+                        self.assertIn(refusal % {"jar": shown} + "\n", ours.stdout)
+                        self.assertNotIn("main: first line", ours.stdout)
+                        continue
+                    opens = [l for l in java.stdout.splitlines() if l.startswith("opens:")]
+                    self.assertEqual(len(opens), 1, java.stdout)
+                    self.assertIn(opens[0] + "\n", ours.stdout)
+                    self.assertNotIn("WARNING", java.stdout + java.stderr)
+                    self.assertNotIn("WARNING", ours.stdout + ours.stderr)
 
 
 def jvm_options(log):

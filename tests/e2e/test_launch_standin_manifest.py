@@ -25,6 +25,15 @@ MANIFEST_OPTIONS = ["--add-opens=java.base/java.lang=ALL-UNNAMED",
                     "--enable-native-access=ALL-UNNAMED"]
 
 
+def wrapped(header):
+    """A header in lines of 72 bytes, as jar tools write it."""
+    out, at, width = "", 0, 72
+    while at < len(header):
+        out += ("\r\n " if at else "") + header[at:at + width]
+        at, width = at + width, 71
+    return out + "\r\n"
+
+
 def jar_with(attributes):
     data = io.BytesIO()
     with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
@@ -77,6 +86,45 @@ class StandinManifestTest(unittest.TestCase):
                 self.assertEqual(started in out, bool(attributes), result)
                 if attributes:
                     self.assertLess(out.index(started), out.index("demo/Demo.main with"))
+
+    def test_entries_read_as_java_reads_them_and_refusals(self):
+        # manifest text after Main-Class, entry name, the module options, or the refusal
+        opens = ["--add-opens=java.base/java.lang=ALL-UNNAMED"]
+        rows = [
+            ("Add-Opens: \tjava.base/java.lang/ java.base/java.lang\0\r\n\r\n", None, opens),
+            ("Add-Opens: java.base/java.\0lang java.base//x\r\n\r\n", None, []),
+            ("Add-Opens: java.base/java.lang", None, []),  # no line end: not read
+            (wrapped("Add-Opens: " + " ".join(["java.base/java.lang"] * 1200)) + "\r\n", None,
+             opens),
+            ("Add-Opens: java.base/java.lang\r\n\r\n", "meta-inf/manifest.mf",
+             "Invalid or corrupt jarfile: its manifest is not named META-INF/MANIFEST.MF in "
+             "capitals"),
+            ("Launcher-Agent-Class: \r\n\r\n", None,
+             "error loading java agent in %s\\bin\\..\\lib\\Demo.jar: its "
+             "Launcher-Agent-Class names no class" % harness.native_path(self.install.root)),
+        ]
+        for text, name, expected in rows:
+            with self.subTest(text=text[:40], name=name):
+                data = io.BytesIO()
+                with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+                    z.writestr(name or "META-INF/MANIFEST.MF",
+                               "Manifest-Version: 1.0\r\nMain-Class: demo.Demo\r\n" + text)
+                    z.writestr("demo/Demo.class", b"\xca\xfe\xba\xbe")
+                self.install.write("lib/Demo.jar", data.getvalue(), "wb")
+                if isinstance(expected, str):
+                    # Refused before the JVM starts: no options to read.
+                    home = harness.standin_home(self)
+                    with open(os.path.join(home, "release"), "w", encoding="ascii") as f:
+                        f.write('JAVA_VERSION="25.0.1"\n')
+                    result = harness.run_on_standin(self.install, home,
+                                                    os.path.join(home, "options.txt"))
+                    self.assertEqual(result.code, harness.EXIT_FATAL, result)
+                    self.assertIn(expected + "\n", result.stdout.replace("\r\n", "\n"))
+                    continue
+                result, options = self.run_on("25.0.1")
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual([o for o in options if o.startswith("--add-")], expected,
+                                 options)
 
     def test_the_users_properties_win(self):
         self.install.write("lib/Demo.jar", jar_with(""), "wb")

@@ -44,13 +44,14 @@ struct Entry {
 };
 
 // A zip with the entries, as jar tools write it; declaredSize overrides the manifest's size.
+// shift is added to every offset, as if the zip started that many bytes into the file.
 std::string zipOf(const std::vector<Entry>& entries, const std::string& comment = "",
-                  int64_t declaredSize = -1) {
+                  int64_t declaredSize = -1, uint32_t shift = 0) {
     std::string out, directory;
     for (const Entry& e : entries) {
         std::string data = e.deflate ? deflated(e.text) : e.text;
         uint32_t size = declaredSize >= 0 ? (uint32_t)declaredSize : (uint32_t)e.text.size();
-        uint32_t local = (uint32_t)out.size();
+        uint32_t local = (uint32_t)out.size() + shift;
         put32(&out, 0x04034b50);
         put16(&out, 20);
         put16(&out, 0);
@@ -80,7 +81,7 @@ std::string zipOf(const std::vector<Entry>& entries, const std::string& comment 
         put32(&directory, local);
         directory += e.name;
     }
-    uint32_t at = (uint32_t)out.size();
+    uint32_t at = (uint32_t)out.size() + shift;
     out += directory;
     put32(&out, 0x06054b50);
     put16(&out, 0);
@@ -125,6 +126,37 @@ std::string wrapped(const std::string& header) {
         width = 71;
     }
     return out + "\r\n";
+}
+
+// The zip with a comment that holds a whole other zip naming forged.Main, its offsets counted
+// from the file's start, and two bytes after that zip's end record: that record is not at the
+// end, and its own comment (none) does not reach it.
+std::string withForgedEnd(const std::string& zip) {
+    std::string forged = zipOf({{manifestEntry, "Main-Class: forged.Main\r\n", false}}, "", -1,
+                               (uint32_t)zip.size()) +
+                         "!!";
+    std::string out = zip;
+    out[out.size() - 2] = (char)(forged.size() & 0xff);
+    out[out.size() - 1] = (char)(forged.size() >> 8);
+    return out + forged;
+}
+
+// The zip with a comment that holds an end record naming a directory that is not there.
+std::string withStrayEnd(const std::string& zip) {
+    std::string stray;
+    put32(&stray, 0x06054b50);
+    put16(&stray, 0);
+    put16(&stray, 0);
+    put16(&stray, 1);
+    put16(&stray, 1);
+    put32(&stray, 10);
+    put32(&stray, 3);
+    put16(&stray, 0);
+    stray += "!!";
+    std::string out = zip;
+    out[out.size() - 2] = (char)stray.size();
+    out[out.size() - 1] = 0;
+    return out + stray;
 }
 
 struct ReadCase {
@@ -183,17 +215,60 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  nullptr,
                  {{"Main-Class", "b.B"}, {"x-y", "1"}}},
-        ReadCase{
-            "the manifest's entry name in another case, a zip comment after the end",
-            zipOf({{"meta-inf/manifest.mf", "Main-Class: c.C\r\n", false}}, std::string(300, 'z')),
-            1,
-            nullptr,
-            {{"Main-Class", "c.C"}}},
+        ReadCase{"a zip comment after the end",
+                 zipOf({{manifestEntry, "Main-Class: c.C\r\n", false}}, std::string(300, 'z')),
+                 1,
+                 nullptr,
+                 {{"Main-Class", "c.C"}}},
+        ReadCase{"the manifest's entry name in another case: java calls the jar corrupt",
+                 zipOf({{"meta-inf/manifest.mf", "Main-Class: c.C\r\n", false}}),
+                 0,
+                 "its manifest is not named META-INF/MANIFEST.MF in capitals",
+                 {}},
+        ReadCase{"an end record in the comment whose directory looks sound counts, as in java",
+                 withForgedEnd(zipOf({{manifestEntry, "Main-Class: real.Main\r\n", false}})),
+                 1,
+                 nullptr,
+                 {{"Main-Class", "forged.Main"}}},
+        ReadCase{"a stray end record in the comment is passed over",
+                 withStrayEnd(zipOf({{manifestEntry, "Main-Class: real.Main\r\n", false}})),
+                 1,
+                 nullptr,
+                 {{"Main-Class", "real.Main"}}},
+        ReadCase{"bytes in front of the zip (offsets count from the zip's start)",
+                 "#!/bin/sh\nexit 0\n" + zipOf({{manifestEntry, "Main-Class: d.D\r\n", true}}),
+                 1,
+                 nullptr,
+                 {{"Main-Class", "d.D"}}},
         ReadCase{"lines without a name are skipped; an empty value is kept",
                  zipOf({{manifestEntry, "no colon here\r\n: nameless\r\nX-Empty:\r\n", false}}),
                  1,
                  nullptr,
                  {{"X-Empty", ""}, {"no colon here", nullptr}}},
+        ReadCase{"two manifests: the last counts, as in java.util.zip",
+                 zipOf({{manifestEntry, "Main-Class: first.Main\r\n", false},
+                        {manifestEntry, "Main-Class: last.Main\r\n", true}}),
+                 1,
+                 nullptr,
+                 {{"Main-Class", "last.Main"}}},
+        ReadCase{"a last line without its line end is not read",
+                 zipOf({{manifestEntry, "A: 1\r\nB: 2\r\n more\r\nC: 3", false},
+                        {"x/Other.class", "x", false}}),
+                 1,
+                 nullptr,
+                 {{"A", "1"}, {"B", "2more"}, {"C", nullptr}}},
+        ReadCase{"a last line without its line end that continues a header: java calls it corrupt",
+                 zipOf({{manifestEntry, "A: 1\r\nC: 3\r\n and", true}}),
+                 0,
+                 "its manifest ends within a continued header line",
+                 {}},
+        ReadCase{"a NUL in a value reads as 0x01; a name with a NUL is skipped",
+                 zipOf({{manifestEntry, std::string("V: a\0b\r\nN\0: x\r\n", 15), false}}),
+                 1,
+                 nullptr,
+                 {{"V", "a\x01"
+                        "b"},
+                  {"N", nullptr}}},
         ReadCase{"no manifest: readable, no attributes",
                  zipOf({{"a.txt", "Main-Class: not.This\r\n", false}}),
                  1,
@@ -223,6 +298,105 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "its manifest cannot be unpacked",
                  {}}));
+
+void put64(std::string* b, uint64_t v) {
+    put32(b, (uint32_t)v);
+    put32(b, (uint32_t)(v >> 32));
+}
+
+// A jar whose manifest starts at the offset, after a hole (a sparse file where the file system
+// has them, so that it costs no disk and no time). With zip64 its directory gives the offset
+// in the zip64 extra field, and the end records are zip64's.
+void writeLargeJar(const fs::path& path, uint64_t offset, bool zip64) {
+    const std::string text = "Manifest-Version: 1.0\r\nMain-Class: large.Main\r\n\r\n";
+    const std::string name = manifestEntry;
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef*)text.data(), (uInt)text.size());
+    std::string tail;
+    put32(&tail, 0x04034b50);
+    put16(&tail, zip64 ? 45 : 20);
+    put16(&tail, 0);
+    put16(&tail, 0);
+    put32(&tail, 0);
+    put32(&tail, crc);
+    put32(&tail, (uint32_t)text.size());
+    put32(&tail, (uint32_t)text.size());
+    put16(&tail, (uint32_t)name.size());
+    put16(&tail, 0);
+    tail += name + text;
+    uint64_t directory = offset + tail.size();
+    std::string central;
+    put32(&central, 0x02014b50);
+    put16(&central, zip64 ? 45 : 20);
+    put16(&central, zip64 ? 45 : 20);
+    put16(&central, 0);
+    put16(&central, 0);
+    put32(&central, 0);
+    put32(&central, crc);
+    put32(&central, (uint32_t)text.size());
+    put32(&central, (uint32_t)text.size());
+    put16(&central, (uint32_t)name.size());
+    put16(&central, zip64 ? 12 : 0);
+    put16(&central, 0);
+    put16(&central, 0);
+    put16(&central, 0);
+    put32(&central, 0);
+    put32(&central, zip64 ? 0xFFFFFFFF : (uint32_t)offset);
+    central += name;
+    if (zip64) {
+        put16(&central, 1);
+        put16(&central, 8);
+        put64(&central, offset);
+    }
+    tail += central;
+    if (zip64) {
+        uint64_t record = offset + tail.size();
+        put32(&tail, 0x06064b50);
+        put64(&tail, 44);
+        put16(&tail, 45);
+        put16(&tail, 45);
+        put32(&tail, 0);
+        put32(&tail, 0);
+        put64(&tail, 1);
+        put64(&tail, 1);
+        put64(&tail, central.size());
+        put64(&tail, directory);
+        put32(&tail, 0x07064b50);
+        put32(&tail, 0);
+        put64(&tail, record);
+        put32(&tail, 1);
+    }
+    put32(&tail, 0x06054b50);
+    put16(&tail, 0);
+    put16(&tail, 0);
+    put16(&tail, zip64 ? 0xFFFF : 1);
+    put16(&tail, zip64 ? 0xFFFF : 1);
+    put32(&tail, zip64 ? 0xFFFFFFFF : (uint32_t)central.size());
+    put32(&tail, zip64 ? 0xFFFFFFFF : (uint32_t)directory);
+    put16(&tail, 0);
+    std::ofstream out(path, std::ios::binary);
+    out.seekp((std::streamoff)offset);
+    out.write(tail.data(), (std::streamsize)tail.size());
+}
+
+// Past 2 GiB a 32-bit seek (the C runtime's fseek on Windows) goes wrong; past 4 GiB only
+// zip64 can name the offset.
+TEST(ReadManifest, ReadsAManifestPastTwoAndFourGiB) {
+    const struct {
+        uint64_t offset;
+        bool zip64;
+    } cases[] = {{3ull << 30, false}, {5ull << 30, true}};
+    for (const auto& c : cases) {
+        TempJar jar("");
+        writeLargeJar(jar.path, c.offset, c.zip64);
+        ASSERT_GT(fs::file_size(jar.path), c.offset);
+        JarManifest manifest{};
+        const char* why = nullptr;
+        EXPECT_EQ(readJarManifest(jar.path.string().c_str(), &manifest, &why), 1)
+            << c.offset << ": " << (why ? why : "");
+        EXPECT_STREQ(jarManifestValue(&manifest, "Main-Class"), "large.Main") << c.offset;
+        freeJarManifest(&manifest);
+    }
+}
 
 TEST(ReadManifest, AMissingFileCannotBeRead) {
     JarManifest manifest{};
