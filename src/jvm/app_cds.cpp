@@ -40,16 +40,6 @@ char* exitUseLog = nullptr;
 char* exitUseBase = nullptr;
 const char* exitMappedMarker = nullptr;
 
-void addOption(StringList* options, const char* name, const char* value = nullptr) {
-    char* option = nullptr;
-    strSet(&option, name);
-    if (value)
-        strAppend(&option, value);
-    if (option)
-        strListAdd(&options->count, &options->items, option, (const char*)nullptr);
-    strFree(&option);
-}
-
 // The first option that starts with one of the prefixes, or null.
 template <size_t count>
 const char* optionStartingWith(const StringList* options, const char* const (&prefixes)[count]) {
@@ -190,7 +180,7 @@ void useArchive(StringList* options, const CdsFiles* files, const char* archive,
     strAppend(&option, "=info:file=\"");
     strAppend(&option, files->useLog);
     strAppend(&option, "\":none:filecount=0"); // no rotation of the file made here
-    addOption(options, option);
+    strListAddJoined(options, option);
     strFree(&option);
     strSet(&exitUsedArchive, archive);
     strSet(&exitUseLog, files->useLog);
@@ -206,8 +196,8 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
     // openCdsFiles has collected a creation that finished.
     if (archiveFileIsComplete(files->finalAot, staticArchiveMagic)) {
         cdsTrace("Using AOT cache", files->finalAot);
-        addOption(options, "-XX:AOTCache=", files->finalAot);
-        addOption(options, "-Xlog:aot*=off,cds*=off");
+        strListAddJoined(options, "-XX:AOTCache=", files->finalAot);
+        strListAddJoined(options, "-Xlog:aot*=off,cds*=off");
         useArchive(options, files, files->finalAot, "aot", "Mapped static  region #2");
         return;
     }
@@ -242,9 +232,9 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
     finishAtExitOnce();
 
     cdsTrace("Recording AOT configuration", files->tempAotConfiguration);
-    addOption(options, "-XX:AOTMode=record");
-    addOption(options, "-XX:AOTConfiguration=", files->tempAotConfiguration);
-    addOption(options, "-Xlog:aot*=off,cds*=off");
+    strListAddJoined(options, "-XX:AOTMode=record");
+    strListAddJoined(options, "-XX:AOTConfiguration=", files->tempAotConfiguration);
+    strListAddJoined(options, "-Xlog:aot*=off,cds*=off");
     // The record run prints its result line on the VM's own output, which no -Xlog setting
     // quiets; turning that output off would hide the VM's warnings and its reason for ending.
     dropJvmOutputLines("AOTConfiguration recorded: ");
@@ -255,7 +245,7 @@ void addAotCacheOptions(CdsFiles* files, const char* jreHome, StringList* option
 void addDynamicArchiveOptions(CdsFiles* files, StringList* options) {
     if (archiveFileIsComplete(files->finalJsa, dynamicArchiveMagic)) {
         cdsTrace("Using archive", files->finalJsa);
-        addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
+        strListAddJoined(options, "-XX:SharedArchiveFile=", files->finalJsa);
         useArchive(options, files, files->finalJsa, "cds", "Mapped dynamic region #2");
     } else {
         if (!openTempArchiveDir(files)) {
@@ -269,13 +259,13 @@ void addDynamicArchiveOptions(CdsFiles* files, StringList* options) {
             return;
         strSet(&exitOwnerBase, files->base);
         cdsTrace("Creating archive at exit", files->tempJsa);
-        addOption(options, "-XX:ArchiveClassesAtExit=", files->tempJsa);
+        strListAddJoined(options, "-XX:ArchiveClassesAtExit=", files->tempJsa);
         strSet(&exitTempArchive, files->tempJsa);
         strSet(&exitArchiveBase, files->base);
     }
     finishAtExitOnce();
-    addOption(options, "-Xshare:auto");
-    addOption(options, "-Xlog:cds*=off");
+    strListAddJoined(options, "-Xshare:auto");
+    strListAddJoined(options, "-Xlog:cds*=off");
 }
 
 // JDK 19 to 24: the VM keeps the archive itself, rebuilding one that does not fit.
@@ -289,10 +279,10 @@ void addAutoArchiveOptions(const CdsFiles* files, StringList* options) {
         finishAtExitOnce();
     }
     cdsTrace(complete ? "Using archive" : "Creating archive at exit", files->finalJsa);
-    addOption(options, "-XX:+AutoCreateSharedArchive");
-    addOption(options, "-XX:SharedArchiveFile=", files->finalJsa);
-    addOption(options, "-Xshare:auto");
-    addOption(options, "-Xlog:cds*=off");
+    strListAddJoined(options, "-XX:+AutoCreateSharedArchive");
+    strListAddJoined(options, "-XX:SharedArchiveFile=", files->finalJsa);
+    strListAddJoined(options, "-Xshare:auto");
+    strListAddJoined(options, "-Xlog:cds*=off");
 }
 } // namespace
 

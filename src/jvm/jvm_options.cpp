@@ -52,14 +52,6 @@ int wantsDefaultModuleOption(const char* jreHome) {
     return 0;
 }
 
-void appendPathOption(StringList* options, const char* name, const char* value) {
-    char* option = nullptr;
-    strAppend(&option, name);
-    strAppend(&option, value ? value : "");
-    if (option)
-        strListAdd(&options->count, &options->items, option, (const char*)nullptr);
-    strFree(&option);
-}
 } // namespace
 
 char** selectJvmOptions(int argc, char* const* argv, unsigned* count) {
@@ -126,11 +118,11 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
     *xmxIndex = lastIndexWithPrefix(options, "-Xmx");
     *xmsIndex = lastIndexWithPrefix(options, "-Xms");
     char* classPath = appCdsClassPath(getClassPath());
-    appendPathOption(options, "-Djava.class.path=", classPath);
+    strListAddJoined(options, "-Djava.class.path=", classPath);
     strFree(&classPath);
     // Where the JVM keeps its default library path, createJvm puts ours in front of it.
     if (!platformJvmKeepsDefaultLibraryPath)
-        appendPathOption(options, "-Djava.library.path=", getLibraryPath());
+        strListAddJoined(options, "-Djava.library.path=", getLibraryPath());
     addManifestJvmOptions(jreHome, options);
     addLaunchProperties(argc, argv, options);
     if (noSplash && platformJvmReducesSignals)

@@ -21,16 +21,6 @@ int isGiven(const StringList* options, const char* name) {
     return 0;
 }
 
-void addProperty(StringList* options, const char* name, const char* value) {
-    char* option = nullptr;
-    strAppend(&option, "-D");
-    strAppend(&option, name);
-    strAppend(&option, "=");
-    strAppend(&option, value);
-    if (option)
-        strListAdd(&options->count, &options->items, option, (const char*)nullptr);
-    strFree(&option);
-}
 } // namespace
 
 void addLaunchProperties(int argc, char* const* argv, StringList* options) {
@@ -43,13 +33,13 @@ void addLaunchProperties(int argc, char* const* argv, StringList* options) {
             strAppend(&command, argv[i]);
         }
         if (command)
-            addProperty(options, "sun.java.command", command);
+            strListAddJoined(options, "-D", "sun.java.command", "=", command);
         strFree(&command);
     }
     if (!isGiven(options, "jpackage.app-path")) {
         char* program = nullptr;
         if (getModuleFileName(&program))
-            addProperty(options, "jpackage.app-path", program);
+            strListAddJoined(options, "-D", "jpackage.app-path", "=", program);
         strFree(&program);
     }
 }

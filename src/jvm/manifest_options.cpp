@@ -25,16 +25,6 @@ void logNote(const char* label, const char* text) {
         logString(label, text);
 }
 
-void addOption(StringList* options, const char* first, const char* second, const char* third) {
-    char* option = nullptr;
-    strAppend(&option, first);
-    strAppend(&option, second);
-    strAppend(&option, third);
-    if (option)
-        strListAdd(&options->count, &options->items, option, (const char*)nullptr);
-    strFree(&option);
-}
-
 [[noreturn]] void refuseJar(const char* why) {
     // java's own words, then ours.
     const char corruptJar[] = "Invalid or corrupt jarfile: %s";
@@ -181,7 +171,7 @@ void addAgentOption(const char* jreHome, const char* value, StringList* options)
         fatalError("Cannot run the Launcher-Agent-Class: the class path has no JarHelper "
                    "that can act as the agent (JarHelper out of date?)");
     }
-    addOption(options, "-javaagent:", helperJar, "");
+    strListAddJoined(options, "-javaagent:", helperJar);
     strFree(&helperJar);
     strFree(&agentClass);
     agentClass = name;
@@ -232,7 +222,7 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
         if (version < 22) {
             logNote("Passed over, the runtime is older than 22", nativeAccess);
         } else if (strcmp(nativeAccess, "ALL-UNNAMED") == 0) {
-            addOption(options, "--enable-native-access=ALL-UNNAMED", "", "");
+            strListAddJoined(options, "--enable-native-access=ALL-UNNAMED");
         } else {
             // java's own words, so that the user finds the same answers.
             const char illegalNativeAccess[] = "illegal value \"%s\" for Enable-Native-Access "

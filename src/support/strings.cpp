@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 // Whether text lies inside the holder's string (its terminator included): a reallocation
@@ -216,6 +217,20 @@ int strListAddAll(int* count, char*** items, int n, char* const* vector) {
     for (int i = 0; i < n; i++)
         strSet(&(*items)[first + i], vector[i]);
     return 1;
+}
+
+int strListAddJoined(StringList* list, const char* first, const char* second, const char* third,
+                     const char* fourth) {
+    if (!list)
+        return 0;
+    char* joined = nullptr;
+    strSet(&joined, "");
+    for (const char* piece : {first, second, third, fourth})
+        if (piece)
+            strAppend(&joined, piece);
+    int added = joined && strListAdd(&list->count, &list->items, joined, (const char*)nullptr);
+    strFree(&joined);
+    return added;
 }
 
 int strListSplit(int* count, char*** items, const char* text, char separator) {

@@ -45,6 +45,10 @@ int strListAddAll(int* count, char*** items, int n, char* const* vector);
 // Adds each part of text between separators, empty parts included; 0 when out of memory or
 // text is null.
 int strListSplit(int* count, char*** items, const char* text, char separator);
+// Adds one item made of the pieces one after another (a null piece adds nothing): an option
+// such as "-D" name "=" value. 0 when out of memory or list is null.
+int strListAddJoined(StringList* list, const char* first, const char* second = nullptr,
+                     const char* third = nullptr, const char* fourth = nullptr);
 int strListRemoveAt(int index, int* count, char** items);
 void strListFree(int* count, char*** items);
 

@@ -172,6 +172,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrListSplitTest,
                                            SplitCase{"a;;b;", {"a", "", "b", ""}},
                                            SplitCase{"", {""}}, SplitCase{";", {"", ""}}));
 
+TEST(StrListAddJoined, JoinsThePiecesThatAreThereIntoOneItem) {
+    StringList list{};
+    EXPECT_EQ(strListAddJoined(&list, "-D", "name", "=", "value"), 1);
+    EXPECT_EQ(strListAddJoined(&list, "-Djava.library.path=", nullptr), 1);
+    EXPECT_EQ(strListAddJoined(&list, "-Xrs"), 1);
+    EXPECT_EQ(strListAddJoined(&list, nullptr, "b", nullptr, "d"), 1);
+    EXPECT_EQ(strListAddJoined(nullptr, "lost"), 0);
+    ASSERT_EQ(list.count, 4);
+    EXPECT_STREQ(list.items[0], "-Dname=value");
+    EXPECT_STREQ(list.items[1], "-Djava.library.path=");
+    EXPECT_STREQ(list.items[2], "-Xrs");
+    EXPECT_STREQ(list.items[3], "bd");
+    strListFree(&list.count, &list.items);
+}
+
 TEST(StrListSplit, RefusesNullText) {
     StringList list{};
     EXPECT_EQ(strListSplit(&list.count, &list.items, nullptr, ';'), 0);
