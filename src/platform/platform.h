@@ -21,7 +21,7 @@ extern const char* const platformJvmLibraryName;
 extern const char* const platformJvmLibraryRelPath;
 
 // ---------------------------------------------------------------------------------------------
-// Process environment, module path, system messages, exit
+// Process environment (GetEnvironmentVariableA / SetEnvironmentVariableA)
 // ---------------------------------------------------------------------------------------------
 
 // GetEnvironmentVariableA: a malloc'd copy of the variable's value, or null when it is not set.
@@ -29,30 +29,19 @@ char* platformGetEnv(const char* name);
 // SetEnvironmentVariableA plus the C runtime's putenv copy, so GetEnvironmentVariable and
 // getenv agree. A null value removes the variable. Returns 1 on success.
 int platformSetEnv(const char* name, const char* value);
+
+// ---------------------------------------------------------------------------------------------
+// The process: its file, its locale, its end (GetModuleFileNameA, GetCurrentProcessId,
+// ExitProcess)
+// ---------------------------------------------------------------------------------------------
+
 // GetModuleFileNameA(NULL, buf, size): the characters copied (size when the path was cut), 0
 // on failure. Like the Win32 call, a cut path is not terminated.
 unsigned platformGetModuleFileName(char* buf, unsigned size);
-// FormatMessageA(FROM_SYSTEM): a malloc'd text for the code with its trailing line break, or
-// null when the system has none.
-char* platformFormatSystemError(uint32_t code);
-// MessageBoxA(NULL, text, "Error", MB_OK | MB_ICONERROR): blocks until dismissed; returns at
-// once when there is no display.
-void platformShowErrorBox(const char* text);
-// Whether the standard output and error go to different places (GetStdHandle of both, then
-// GetFileType and GetFileInformationByHandle; Linux: fstat of descriptors 1 and 2). 0 when
-// they are one file, pipe or console, or either is missing.
-int platformConsoleStreamsDiffer();
 // exit() of the C runtime: ends the process from any thread.
 [[noreturn]] void platformExitProcess(int code);
-
-// ---------------------------------------------------------------------------------------------
-// Per-user files and the locale
-// ---------------------------------------------------------------------------------------------
-
-// The application's per-user state directory, created when missing: %LOCALAPPDATA%\<name> on
-// Windows, $XDG_STATE_HOME/<name> (else ~/.local/state/<name>) on Linux. A malloc'd path, or
-// null when there is none or it cannot be created.
-char* platformGetUserStateDir(const char* name);
+// GetCurrentProcessId.
+uint32_t platformGetProcessId();
 // Linux: makes the locale that the environment selects one that the JVM's
 // setlocale(LC_ALL, "") can set, reading UTF-8, so that it decodes non-ASCII paths: a category
 // whose locale is not installed (LC_ALL's, when it names one) and a character type of "C" or
@@ -64,6 +53,21 @@ const char* platformCoerceLocale();
 // under an ASCII locale), a malloc'd message that says so and what to do; null otherwise.
 // Windows: null.
 char* platformDescribeUnreadablePath(const char* path);
+
+// ---------------------------------------------------------------------------------------------
+// Messages and the console streams (FormatMessageA, MessageBoxA, GetStdHandle)
+// ---------------------------------------------------------------------------------------------
+
+// FormatMessageA(FROM_SYSTEM): a malloc'd text for the code with its trailing line break, or
+// null when the system has none.
+char* platformFormatSystemError(uint32_t code);
+// MessageBoxA(NULL, text, "Error", MB_OK | MB_ICONERROR): blocks until dismissed; returns at
+// once when there is no display.
+void platformShowErrorBox(const char* text);
+// Whether the standard output and error go to different places (GetStdHandle of both, then
+// GetFileType and GetFileInformationByHandle; Linux: fstat of descriptors 1 and 2). 0 when
+// they are one file, pipe or console, or either is missing.
+int platformConsoleStreamsDiffer();
 // Linux: until platformEndOutputCopy, whatever the process writes to its standard output and
 // error (the JVM's Java code writes there directly) still reaches them and is handed to sink as
 // well, from other threads. Returns 1 when the copy runs. Windows: does nothing, returns 0.
@@ -72,6 +76,21 @@ int platformStartOutputCopy(void (*sink)(const char* text, size_t length));
 // few seconds have passed, when the console does not take it). A child process that shares
 // the streams keeps writing to the console through the copy, without the sink.
 void platformEndOutputCopy();
+
+// ---------------------------------------------------------------------------------------------
+// Per-user places (the LOCALAPPDATA variable, GetTempPathA; XDG directories on Linux)
+// ---------------------------------------------------------------------------------------------
+
+// The application's per-user state directory, created when missing: %LOCALAPPDATA%\<name> on
+// Windows, $XDG_STATE_HOME/<name> (else ~/.local/state/<name>) on Linux. A malloc'd path, or
+// null when there is none or it cannot be created.
+char* platformGetUserStateDir(const char* name);
+// The per-user cache root as a malloc'd path: %LOCALAPPDATA% on Windows, $XDG_CACHE_HOME
+// (when absolute) else $HOME/.cache on Linux; null when the environment names none.
+char* platformGetUserCacheDir();
+// GetTempPathA: the per-user directory for temporary files, malloc'd, without a trailing
+// separator; $TMPDIR (when absolute) else /tmp on Linux.
+char* platformGetTempDir();
 
 // ---------------------------------------------------------------------------------------------
 // Output for the code the JVM calls back (its print hook, its crash path), which touches neither
@@ -128,6 +147,54 @@ char* platformBeginJvmLibraryPath(const char* dirs);
 // Puts LD_LIBRARY_PATH back as it was before platformBeginJvmLibraryPath, so that the
 // application and its child processes see the user's own value.
 void platformEndJvmLibraryPath();
+
+// ---------------------------------------------------------------------------------------------
+// Files (CreateDirectoryA, GetFileAttributesExA, MoveFileExA, DeleteFileA, CreateFileA,
+// GetDiskFreeSpaceExA)
+// ---------------------------------------------------------------------------------------------
+
+// CreateDirectoryA: 1 when the directory was made or is there already.
+int platformMakeDir(const char* path);
+// GetFileAttributesExA: 1 when the path exists, with its size, last write time (seconds since
+// 1970) and whether it is a directory.
+int platformGetFileInfo(const char* path, uint64_t* size, int64_t* modified, int* isDir);
+// MoveFileExA(MOVEFILE_REPLACE_EXISTING): 1 on success; readers of the old file keep it.
+int platformRenameFile(const char* from, const char* to);
+// DeleteFileA: 1 on success.
+int platformRemoveFile(const char* path);
+// GetDiskFreeSpaceExA: 1 with the bytes the user may still write below dir.
+int platformGetFreeSpace(const char* dir, uint64_t* bytes);
+// CreateFileA(CREATE_NEW) with the text: 1 when this call made the file, 0 when it was there.
+// Linux: mode 0600, for the user alone.
+int platformCreateNewFile(const char* path, const char* text);
+
+// --- Private files of the per-user cache: another local user may plant files and links. ---
+
+// Makes the directory when it is missing and then checks it: 1 when it is a directory, no
+// link, that the user owns and that nobody else may write. Linux: mkdir with 0700 and chmod to
+// 0700 whatever the umask. Windows: CreateDirectoryA (the per-user parent's protection), then
+// the owner of GetNamedSecurityInfoA is the process's user.
+int platformMakeOwnDir(const char* path);
+// A new, empty directory below parent that only the user may enter, named <prefix> and six
+// more characters: mkdtemp (mode 0700) on Linux; CreateDirectoryA of a fresh random name on
+// Windows. A malloc'd path, or null.
+char* platformMakePrivateTempDir(const char* parent, const char* prefix);
+// RemoveDirectoryA of an empty directory: 1 on success.
+int platformRemoveDir(const char* path);
+// Leaves the user alone able to write the file (Linux: chmod 0600, for files another program
+// made under the user's umask; Windows: nothing, the per-user directory's protection holds).
+int platformRestrictFileToUser(const char* path);
+// 1 when the path is a regular file, no link, that the user owns and that nobody else may
+// write (lstat on Linux; on Windows no reparse point, and the owner is the process's user).
+int platformFileIsOwn(const char* path);
+// GetFileAttributesExA: 1 when the path exists, with its size and its last write time in the
+// file system's finest unit (Linux: nanoseconds since 1970; Windows: 100 ns ticks since 1601),
+// so that a write within the same second still changes it.
+int platformGetFileStamp(const char* path, uint64_t* size, int64_t* stamp);
+// Makes a new file (CREATE_NEW) and gives it size bytes on disk (posix_fallocate; Windows:
+// SetEndOfFile), so that the space stays the user's until the file is removed or truncated.
+// 1 when the whole size is held; otherwise the file is gone.
+int platformReserveFile(const char* path, uint64_t size);
 
 // ---------------------------------------------------------------------------------------------
 // Reading a file at 64-bit offsets (CreateFileA(GENERIC_READ, OPEN_EXISTING), GetFileSizeEx,
@@ -287,7 +354,8 @@ int platformRunMessageLoop(void (*afterMessage)());
 void platformPostQuit(int code);
 
 // ---------------------------------------------------------------------------------------------
-// Child processes (CreateProcessA / WaitForSingleObject / GetExitCodeProcess), for the kit tool
+// Child processes (CreateProcessA / WaitForSingleObject / GetExitCodeProcess): the kit's tools,
+// and the background step that outlives the launcher
 // ---------------------------------------------------------------------------------------------
 
 // "windows" or "linux": the target this program was built for.
@@ -300,70 +368,14 @@ int platformRunProcess(const char* const* argv, char** output);
 // The same with input as the child's whole standard input (null: the child shares ours). The
 // input is written before the output is read, so it must fit a pipe's buffer (4 KiB at most).
 int platformRunProcessWithInput(const char* const* argv, const char* input, char** output);
-
-// ---------------------------------------------------------------------------------------------
-// Per-user cache files and background processes (the LOCALAPPDATA variable,
-// CreateDirectoryA, GetFileAttributesExA, MoveFileExA, DeleteFileA, CreateProcessA)
-// ---------------------------------------------------------------------------------------------
-
 // Below a JRE home: "\bin\java.exe" or "/bin/java".
 extern const char* const platformJavaCommandRelPath;
-// The per-user cache root as a malloc'd path: %LOCALAPPDATA% on Windows, $XDG_CACHE_HOME
-// (when absolute) else $HOME/.cache on Linux; null when the environment names none.
-char* platformGetUserCacheDir();
-// CreateDirectoryA: 1 when the directory was made or is there already.
-int platformMakeDir(const char* path);
-// GetFileAttributesExA: 1 when the path exists, with its size, last write time (seconds since
-// 1970) and whether it is a directory.
-int platformGetFileInfo(const char* path, uint64_t* size, int64_t* modified, int* isDir);
-// MoveFileExA(MOVEFILE_REPLACE_EXISTING): 1 on success; readers of the old file keep it.
-int platformRenameFile(const char* from, const char* to);
-// DeleteFileA: 1 on success.
-int platformRemoveFile(const char* path);
-// GetCurrentProcessId.
-uint32_t platformGetProcessId();
 // CreateProcessA of argv[0] with the arguments, detached from the console (no window), its
 // output and errors appended to outputPath and no input; it outlives the launcher. 1 when
 // it started, with its process id in *pid when pid is not null.
 int platformStartBackgroundProcess(char* const* argv, const char* outputPath, uint32_t* pid);
 // OpenProcess and GetExitCodeProcess: 1 while the process with this id runs.
 int platformProcessIsAlive(uint32_t pid);
-// GetTempPathA: the per-user directory for temporary files, malloc'd, without a trailing
-// separator; $TMPDIR (when absolute) else /tmp on Linux.
-char* platformGetTempDir();
-// GetDiskFreeSpaceExA: 1 with the bytes the user may still write below dir.
-int platformGetFreeSpace(const char* dir, uint64_t* bytes);
-// CreateFileA(CREATE_NEW) with the text: 1 when this call made the file, 0 when it was there.
-// Linux: mode 0600, for the user alone.
-int platformCreateNewFile(const char* path, const char* text);
-
-// --- Private files of the per-user cache: another local user may plant files and links. ---
-
-// Makes the directory when it is missing and then checks it: 1 when it is a directory, no
-// link, that the user owns and that nobody else may write. Linux: mkdir with 0700 and chmod to
-// 0700 whatever the umask. Windows: CreateDirectoryA (the per-user parent's protection), then
-// the owner of GetNamedSecurityInfoA is the process's user.
-int platformMakeOwnDir(const char* path);
-// A new, empty directory below parent that only the user may enter, named <prefix> and six
-// more characters: mkdtemp (mode 0700) on Linux; CreateDirectoryA of a fresh random name on
-// Windows. A malloc'd path, or null.
-char* platformMakePrivateTempDir(const char* parent, const char* prefix);
-// RemoveDirectoryA of an empty directory: 1 on success.
-int platformRemoveDir(const char* path);
-// Leaves the user alone able to write the file (Linux: chmod 0600, for files another program
-// made under the user's umask; Windows: nothing, the per-user directory's protection holds).
-int platformRestrictFileToUser(const char* path);
-// 1 when the path is a regular file, no link, that the user owns and that nobody else may
-// write (lstat on Linux; on Windows no reparse point, and the owner is the process's user).
-int platformFileIsOwn(const char* path);
-// GetFileAttributesExA: 1 when the path exists, with its size and its last write time in the
-// file system's finest unit (Linux: nanoseconds since 1970; Windows: 100 ns ticks since 1601),
-// so that a write within the same second still changes it.
-int platformGetFileStamp(const char* path, uint64_t* size, int64_t* stamp);
-// Makes a new file (CREATE_NEW) and gives it size bytes on disk (posix_fallocate; Windows:
-// SetEndOfFile), so that the space stays the user's until the file is removed or truncated.
-// 1 when the whole size is held; otherwise the file is gone.
-int platformReserveFile(const char* path, uint64_t size);
 
 // ---------------------------------------------------------------------------------------------
 // One instance per user and installation: a local endpoint that only the current user can
