@@ -244,6 +244,7 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
     setLogFileNameProvider(getLogFileName);
     // An embedding host comes here without the launcher's entry: its log gets the reason too.
     setFatalErrorLogged(hasOption("-doLog"));
+    setFatalErrorBoxOff(hasOption("-noErrorBox"));
     if (!params)
         return 0;
     int argc = params->argv ? params->argc : 0;
