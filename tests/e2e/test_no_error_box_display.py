@@ -16,7 +16,8 @@ class NoErrorBoxTest(harness.InstallTestCase):
         extra.update(settings)
         # A box would wait for OK until the time-out: ending at all is the check that none waits.
         return harness.run(self.install.exe, args, extra_env=extra,
-                           unset=("USEJREHOMEDIR", "JAVA_HOME", "NOERRORBOX", "DOLOG"),
+                           unset=[n for n in ("USEJREHOMEDIR", "JAVA_HOME", "NOERRORBOX", "DOLOG")
+                                  if n not in settings],
                            display=True, timeout=90)
 
     def test_a_failed_start_ends_at_once_on_the_console_and_in_the_log(self):
