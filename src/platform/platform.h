@@ -53,6 +53,10 @@ int platformConsoleStreamsDiffer();
 // Windows, $XDG_STATE_HOME/<name> (else ~/.local/state/<name>) on Linux. A malloc'd path, or
 // null when there is none or it cannot be created.
 char* platformGetUserStateDir(const char* name);
+// The user's home for "$HOME" in the launcher's settings: HOME, else on Windows USERPROFILE
+// (the profile, which HOME seldom names there) and on Linux the password database's entry;
+// a malloc'd copy, or null when there is none.
+char* platformGetUserHome();
 // Linux: makes the locale that the environment selects one that the JVM's
 // setlocale(LC_ALL, "") can set, reading UTF-8, so that it decodes non-ASCII paths: a category
 // whose locale is not installed (LC_ALL's, when it names one) and a character type of "C" or
