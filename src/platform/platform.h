@@ -169,6 +169,9 @@ char* platformCanonicalPath(const char* path);
 
 // ERROR_MOD_NOT_FOUND: the library file (or a dependency) is missing.
 extern const uint32_t platformErrorModNotFound;
+// Whether a load's error code means something to the user: Windows' GetLastError does; on
+// Linux the code is our own and the loader's words (dlerror) are the whole description.
+extern const bool platformLoadErrorHasCode;
 // LoadLibraryA: the module handle, or null with *errorCode set to the system's error code,
 // whose text platformFormatSystemError gives (on Linux the loader's own message).
 void* platformLoadLibrary(const char* path, uint32_t* errorCode);
