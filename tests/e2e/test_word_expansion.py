@@ -53,7 +53,8 @@ class HomeFallbackTest(harness.InstallTestCase):
         home = harness.standin_home(self) if harness.WINDOWS else None
         options_file = os.path.join(self.install.root, "options.txt")
         self.install.write("config/Tool.env",
-                           "set JDK_JAVA_OPTIONS -Dhome.word=$HOME -Dprofile=${USERPROFILE}\n")
+                           "set JDK_JAVA_OPTIONS -Dhome.word=$HOME -Dprofile=${USERPROFILE}\n"
+                           "set EXTEND_COMMAND_LINE -Dapp.root=$APPDIR\n")
         if harness.WINDOWS:
             result = harness.run(self.install.exe, [], unset=("HOME",), extra_env={
                 "USEJREHOMEDIR": harness.native_path(home),
@@ -63,6 +64,8 @@ class HomeFallbackTest(harness.InstallTestCase):
             self.assertEqual(len(profile), 1, result)
             self.assertNotEqual(profile[0], "-Dprofile=", result)
             self.assertIn("-Dhome.word=" + profile[0][len("-Dprofile="):], options, result)
+            self.assertIn("-Dapp.root=" + harness.native_path(self.install.root), options,
+                          result)
         else:
             launch_apps.install_app(self.install, app="Demo")
             self.install.write("config/Tool.env",
