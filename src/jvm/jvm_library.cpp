@@ -27,10 +27,18 @@ void* lookupInLoadedLibrary(const char* procName, int logging) {
 }
 
 void logLoadFailure(uint32_t code) {
-    logInt("GetLastError (Code)", (int32_t)code);
     char* message = nullptr;
     formatSystemError(&message, code);
-    logString("GetLastError (Message)", message);
+    if (platformLoadErrorHasCode) {
+        logInt("GetLastError (Code)", (int32_t)code);
+        logString("GetLastError (Message)", message);
+    } else {
+        // The loader's own words, on one line.
+        size_t length = message ? strlen(message) : 0;
+        while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r'))
+            message[--length] = '\0';
+        logString("dlerror", message);
+    }
     strFree(&message);
 }
 } // namespace

@@ -1,8 +1,11 @@
 #include "jvm/launch_properties.h"
 
+#include "settings/options.h"
 #include "settings/prog_names.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 // Whether an option sets the property: "-Dname=..." or "-Dname" (and the "/D" form).
@@ -21,17 +24,52 @@ int isGiven(const StringList* options, const char* name) {
     return 0;
 }
 
+// "/opt/App/bin/../lib/App.jar" as "/opt/App/lib/App.jar", with the path's own separators:
+// jps -l names the application by this property. The launcher's directory is a real one, so
+// taking "bin/.." away names the same file.
+std::string withoutParentSteps(const char* path) {
+    std::string result;
+    std::string part;
+    // Where each name kept so far starts, and whether it is a ".." that stays.
+    std::vector<std::pair<size_t, bool>> names;
+    for (const char* p = path;; p++) {
+        if (*p && *p != '/' && *p != '\\') {
+            part += *p;
+            continue;
+        }
+        // A drive ("C:") stays.
+        bool canDrop = !names.empty() && !names.back().second && result[result.size() - 2] != ':';
+        if (part == ".." && canDrop) {
+            result.erase(names.back().first);
+            names.pop_back();
+        } else if (part != "." || names.empty()) {
+            if (!part.empty())
+                names.push_back({result.size(), part == ".."});
+            result += part;
+            if (*p)
+                result += *p;
+        }
+        part.clear();
+        if (!*p)
+            break;
+    }
+    return result;
+}
 } // namespace
 
 void addLaunchProperties(int argc, char* const* argv, StringList* options) {
     if (!isGiven(options, "sun.java.command")) {
         // As java -jar sets it: the jar, then the arguments main gets, one space apart.
         char* command = nullptr;
-        strAppend(&command, getJarFileName());
-        for (int i = 1; argv && i < argc; i++) {
+        const char* jar = getJarFileName();
+        strAppend(&command, jar ? withoutParentSteps(jar).c_str() : nullptr);
+        StringList arguments{};
+        selectMainArguments(argc, argv, &arguments);
+        for (int i = 0; i < arguments.count; i++) {
             strAppend(&command, " ");
-            strAppend(&command, argv[i]);
+            strAppend(&command, arguments.items[i]);
         }
+        strListFree(&arguments.count, &arguments.items);
         if (command)
             strListAddJoined(options, "-D", "sun.java.command", "=", command);
         strFree(&command);

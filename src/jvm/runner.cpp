@@ -244,6 +244,7 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
     setLogFileNameProvider(getLogFileName);
     // An embedding host comes here without the launcher's entry: its log gets the reason too.
     setFatalErrorLogged(hasOption("-doLog"));
+    setFatalErrorBoxOff(hasOption("-noErrorBox"));
     if (!params)
         return 0;
     int argc = params->argv ? params->argc : 0;
@@ -273,16 +274,19 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
     startLauncherAgent(env);
 
     // Built before any application class is touched.
-    jobjectArray args = env->NewObjectArray(argc > 1 ? argc - 1 : 0, stringClass, nullptr);
+    StringList mainArguments{};
+    selectMainArguments(argc, argv, &mainArguments);
+    jobjectArray args = env->NewObjectArray(mainArguments.count, stringClass, nullptr);
     if (!args)
         fatalError("Cannot allocate String array");
-    for (int i = 1; i < argc; i++) {
-        jstring arg = newJavaString(env, argv[i]);
+    for (int i = 0; i < mainArguments.count; i++) {
+        jstring arg = newJavaString(env, mainArguments.items[i]);
         if (!arg)
             fatalError("Cannot allocate argument string");
-        env->SetObjectArrayElement(args, i - 1, arg);
+        env->SetObjectArrayElement(args, i, arg);
         env->DeleteLocalRef(arg);
     }
+    strListFree(&mainArguments.count, &mainArguments.items);
 
     // A global reference: the bridge and the embedding calls use it from other threads, and
     // after this thread has detached.

@@ -19,6 +19,7 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
     // The environment file, PATH and EXTEND_COMMAND_LINE: progArgs is final after this.
     prepareLauncherEnvironment(argc, argv);
     setFatalErrorLogged(hasOption("-doLog"));
+    setFatalErrorBoxOff(hasOption("-noErrorBox"));
     // The locale lives in the environment, which no other thread may read while it changes:
     // this comes before the splash's thread and the JVM's.
     const char* coerced = platformCoerceLocale();

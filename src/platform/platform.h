@@ -85,6 +85,10 @@ void platformEndOutputCopy();
 // Windows, $XDG_STATE_HOME/<name> (else ~/.local/state/<name>) on Linux. A malloc'd path, or
 // null when there is none or it cannot be created.
 char* platformGetUserStateDir(const char* name);
+// The user's home for "$HOME" in the launcher's settings: HOME, else on Windows USERPROFILE
+// (the profile, which HOME seldom names there) and on Linux the password database's entry;
+// a malloc'd copy, or null when there is none.
+char* platformGetUserHome();
 // The per-user cache root as a malloc'd path: %LOCALAPPDATA% on Windows, $XDG_CACHE_HOME
 // (when absolute) else $HOME/.cache on Linux; null when the environment names none.
 char* platformGetUserCacheDir();
@@ -246,6 +250,9 @@ char* platformCanonicalPath(const char* path);
 
 // ERROR_MOD_NOT_FOUND: the library file (or a dependency) is missing.
 extern const uint32_t platformErrorModNotFound;
+// Whether a load's error code means something to the user: Windows' GetLastError does; on
+// Linux the code is our own and the loader's words (dlerror) are the whole description.
+extern const bool platformLoadErrorHasCode;
 // LoadLibraryA: the module handle, or null with *errorCode set to the system's error code,
 // whose text platformFormatSystemError gives (on Linux the loader's own message).
 void* platformLoadLibrary(const char* path, uint32_t* errorCode);

@@ -8,6 +8,7 @@
 #include "settings/options.h"
 #include "settings/prog_args.h"
 #include "settings/prog_names.h"
+#include "settings/word_expansion.h"
 #include "support/log.h"
 #include "support/strings.h"
 
@@ -64,7 +65,11 @@ void extendCommandLine() {
             break;
         char terminator = *end;
         *end = '\0';
-        strListAdd(&progArgs.count, &progArgs.items, run, (const char*)nullptr);
+        // An argument may name the installation or the user's directories.
+        char* word = expandWord(run);
+        if (word)
+            strListAdd(&progArgs.count, &progArgs.items, word, (const char*)nullptr);
+        free(word);
         if (!terminator)
             break;
         run = end + 1;

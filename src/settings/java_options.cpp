@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "settings/options.h"
-#include "settings/prog_names.h"
+#include "settings/word_expansion.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
 
@@ -83,43 +83,6 @@ bool nameIsOneOf(const char* word, const char* const* list, size_t n) {
     fatalError(message);
 }
 
-// The installation's root: the directory above the launcher's own.
-char* installRoot(char** holder) {
-    strSet(holder, getProgBaseDir());
-    if (!*holder)
-        return nullptr;
-    char* text = *holder;
-    size_t length = strlen(text);
-    while (length > 0 && (text[length - 1] == '/' || text[length - 1] == '\\'))
-        text[--length] = '\0';
-    char* last = nullptr;
-    for (char* p = text; *p; p++)
-        if (*p == '/' || *p == '\\')
-            last = p;
-    if (last)
-        *(last == text ? last + 1 : last) = '\0';
-    return *holder;
-}
-
-// Every "$APPDIR" in the word becomes the installation's root.
-char* expandAppDir(const char* word, const char* root) {
-    static const char marker[] = "$APPDIR";
-    char* result = nullptr;
-    strSet(&result, "");
-    const char* rest = word;
-    for (const char* hit; (hit = strstr(rest, marker)) != nullptr; rest = hit + strlen(marker)) {
-        char* piece = nullptr;
-        strSet(&piece, rest);
-        if (piece)
-            piece[hit - rest] = '\0';
-        strAppend(&result, piece);
-        strFree(&piece);
-        strAppend(&result, root ? root : "");
-    }
-    strAppend(&result, rest);
-    return result;
-}
-
 void addOption(StringList* options, const char* option) {
     strListAdd(&options->count, &options->items, option, (const char*)nullptr);
     if (isLogEnabled(topic))
@@ -198,8 +161,6 @@ void addJdkJavaOptions(StringList* options) {
         logString("JDK_JAVA_OPTIONS", rawText);
         fatalError("Unmatched quote in environment variable JDK_JAVA_OPTIONS");
     }
-    char* root = nullptr;
-    installRoot(&root);
     for (int i = 0; i < words.count; i++) {
         const char* word = words.items[i];
         if (word[0] == '@')
@@ -239,7 +200,7 @@ void addJdkJavaOptions(StringList* options) {
             char* joined = nullptr;
             strSet(&joined, strcmp(word, "-p") == 0 ? "--module-path" : word);
             strAppend(&joined, "=");
-            char* value = expandAppDir(words.items[i], root);
+            char* value = expandWord(words.items[i]);
             strAppend(&joined, value);
             strFree(&value);
             addOption(options, joined);
@@ -250,11 +211,10 @@ void addJdkJavaOptions(StringList* options) {
             logString("Ignored in JDK_JAVA_OPTIONS, as the java command does", word);
             continue;
         }
-        char* option = expandAppDir(word, root);
+        char* option = expandWord(word);
         addOption(options, option);
         strFree(&option);
     }
-    strFree(&root);
     strListFree(&words.count, &words.items);
     rawText = nullptr;
     strFree(&text);

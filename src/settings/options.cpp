@@ -14,6 +14,30 @@ char asciiUpper(char c) {
 int isPresenceWord(const char* text) {
     return strEqualsIgnoreCase(text, "true") || strEqualsIgnoreCase(text, "yes");
 }
+
+struct LauncherOption {
+    const char* name;
+    bool takesValue;
+};
+
+// Every option the launcher reads itself. An option without a value is a single word; one
+// with a value (given or not) also takes the next word, unless that starts with '-', as
+// getOption does.
+const LauncherOption launcherOptions[] = {
+    {"-doLog", true},
+    {"-useJreHomeDir", true},
+    {"-useArchJreRootDir", true},
+    {"-makeAbsolutePaths", false},
+    {"-makeRelativePaths", false},
+    {"-useMaxMemJvm", true},
+    {"-noXmxTest", false},
+    {"-reserveExtraJvmMem", true},
+    {"-autoXmsRatio", true},
+    {"-singleInstance", false},
+    {"-useAppCds", false},
+    {"-noErrorBox", false},
+    {"-hideLauncherOptions", false},
+};
 } // namespace
 
 int findArg(const char* name, char** following) {
@@ -98,4 +122,33 @@ int isLoggingOn() {
     int on = !value || *value;
     strFree(&value);
     return on;
+}
+
+int isHidingLauncherOptions() {
+    return hasOption("-hideLauncherOptions");
+}
+
+int launcherOptionWords(int argc, char* const* argv, int index) {
+    if (!argv || index < 0 || index >= argc || !argv[index])
+        return 0;
+    for (const LauncherOption& option : launcherOptions) {
+        if (!strEqualsIgnoreCase(argv[index], option.name))
+            continue;
+        const char* next = index + 1 < argc ? argv[index + 1] : nullptr;
+        return option.takesValue && next && next[0] != '-' ? 2 : 1;
+    }
+    return 0;
+}
+
+void selectMainArguments(int argc, char* const* argv, StringList* arguments) {
+    if (!arguments || !argv)
+        return;
+    int hide = isHidingLauncherOptions();
+    for (int i = 1; i < argc; i++) {
+        if (int skip = hide ? launcherOptionWords(argc, argv, i) : 0) {
+            i += skip - 1;
+            continue;
+        }
+        strListAdd(&arguments->count, &arguments->items, argv[i], (const char*)nullptr);
+    }
 }

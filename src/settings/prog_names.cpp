@@ -5,6 +5,7 @@
 #include "support/log.h"
 #include "support/strings.h"
 
+#include <atomic>
 #include <cstring>
 
 char* progBaseName = nullptr;
@@ -54,7 +55,9 @@ char* getProgBaseName() {
     for (size_t i = strlen(progBaseName); i > 0 && !isSeparator(progBaseName[i - 1]); i--)
         if (progBaseName[i - 1] == '.')
             progBaseName[i - 1] = '\0';
-    if (isLogEnabled(topic)) {
+    // Once per process: every file name is built from it, and the log would repeat it for each.
+    static std::atomic<bool> baseNameLogged{false};
+    if (isLogEnabled(topic) && !baseNameLogged.exchange(true)) {
         strAppend(&entry, "Program basename: ");
         strAppend(&entry, progBaseName);
         logMessage(entry);

@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<int> logged{0};
+std::atomic<int> boxOff{0};
 } // namespace
 
 void setFatalErrorLogged(int on) {
@@ -18,12 +19,18 @@ int isFatalErrorLogged() {
     return logged;
 }
 
+void setFatalErrorBoxOff(int off) {
+    boxOff = off ? 1 : 0;
+}
+
 void fatalError(const char* message) {
     if (message) {
         // A log sent in by a user must say why the run failed.
-        if (logged)
+        // Without the box, the log file is what an unattended run keeps of the failure.
+        if (logged || boxOff)
             logMessageToFile(message);
-        platformShowErrorBox(message);
+        if (!boxOff)
+            platformShowErrorBox(message);
         fputs(message, stdout);
         fputc('\n', stdout);
         fflush(stdout);

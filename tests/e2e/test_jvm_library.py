@@ -2,6 +2,7 @@
 and what the log says, through a test program that looks up exports as the JVM creation does."""
 
 import os
+import re
 import unittest
 
 import harness
@@ -111,16 +112,28 @@ class JvmLibraryTest(harness.InstallTestCase):
         result, found = self.lookup(path=self.missing + S + self.broken + S + self.good)
         self.assertEqual(found["JNI_CreateJavaVM"], "found", result)
         log = [l for l in self.log_lines() if l.strip()]
-        self.assertEqual(len(log), 2, log)
-        self.assertRegex(log[0], r"^GetLastError \(Code\): \d+$")
-        self.assertNotEqual(log[0], "GetLastError (Code): 126")
-        self.assertRegex(log[1], r"^GetLastError \(Message\): \S")
+        if harness.WINDOWS:
+            self.assertEqual(len(log), 2, log)
+            self.assertRegex(log[0], r"^GetLastError \(Code\): \d+$")
+            self.assertNotEqual(log[0], "GetLastError (Code): 126")
+            self.assertRegex(log[1], r"^GetLastError \(Message\): \S")
+        else:
+            # The loader's own words, naming the file, with no code of ours.
+            broken = os.path.join(self.broken, *LIBRARY_REL)
+            self.assertEqual(len(log), 1, log)
+            self.assertRegex(log[0], r"^dlerror: %s: \S" % re.escape(broken))
 
     def test_load_failures_under_the_topic(self):
         result, found = self.lookup("-doLog", "getJvmDllProc", path=self.missing)
         self.assertEqual(found["JNI_GetCreatedJavaVMs"], "null", result)
         log = self.log_lines()
-        self.assertIn("GetLastError (Code): 126", log)
+        if harness.WINDOWS:
+            self.assertIn("GetLastError (Code): 126", log)
+        else:
+            missing = os.path.join(self.missing, *LIBRARY_REL)
+            self.assertIn("dlerror: %s: cannot open shared object file: No such file or directory"
+                          % missing, log)
+            self.assertFalse([l for l in log if "GetLastError" in l], log)
         self.assertIn("Setting new PATH environment: " + bin_dir(self.missing) + S +
                       self.missing, log)
         self.assertIn("Restoring old PATH environment: " + self.missing, log)

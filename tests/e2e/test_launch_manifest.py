@@ -239,7 +239,7 @@ class ManifestLaunchTest(harness.InstallTestCase):
                     self.assertIn("loaded: " + self.library, result.stdout)
 
     def test_properties_of_a_jar_launch(self):
-        jar = self.install.path("bin", "..", "lib", "Probe.jar")
+        jar = self.install.path("lib", "Probe.jar")
         self.jar([])
         for home in RUNTIMES:
             with self.subTest(runtime=home, given="nothing"):
@@ -257,7 +257,7 @@ class ManifestLaunchTest(harness.InstallTestCase):
     def test_jps_names_the_jar(self):
         self.jar([])
         home = RUNTIMES[0]
-        jar = self.install.path("bin", "..", "lib", "Probe.jar")
+        jar = self.install.path("lib", "Probe.jar")
         for args, name in ((["wait"], jar), (["-Dsun.java.command=given.Name", "wait"],
                                              "given.Name")):
             with self.subTest(args=args):

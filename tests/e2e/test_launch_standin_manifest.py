@@ -78,7 +78,7 @@ class StandinManifestTest(unittest.TestCase):
                 got = [o for o in options if o.startswith(("--add-", "--enable-native",
                                                            "-javaagent:"))]
                 self.assertEqual(got, expected, options)
-                self.assertIn("-Dsun.java.command=%s\\bin\\..\\lib\\Demo.jar a Ærø café" % root,
+                self.assertIn("-Dsun.java.command=%s\\lib\\Demo.jar a Ærø café" % root,
                               options)
                 self.assertIn("-Djpackage.app-path=%s\\bin\\Demo.exe" % root, options)
                 out = result.stdout

@@ -151,5 +151,27 @@ class SystemErrorTest(harness.InstallTestCase):
         self.assertEqual(lines[2], "syserr[<none>]")
 
 
+class LauncherLogTest(harness.InstallTestCase):
+    """The real launcher's trace of a start that finds no runtime."""
+
+    def test_program_basename_is_logged_once(self):
+        # Every file name the start builds asks for the base name; the trace names it once,
+        # whether -doLog is given or set by the environment file after the first lookup.
+        extra = {} if WINDOWS else {"PATH": "/usr/bin:/bin"}
+        for label, args, env_text in [("option", ["-doLog"], None),
+                                      ("topic", ["-doLog", "getProgBaseName"], None),
+                                      ("environment file", [], "set DOLOG true\n")]:
+            with self.subTest(label):
+                if env_text:
+                    self.install.write("config/Tool.env", env_text)
+                r = self.install.run(*args, extra_env=extra,
+                                     unset=("USEJREHOMEDIR", "JAVA_HOME", "DOLOG"))
+                self.assertEqual(r.code, EXIT_FATAL, r)
+                log = self.install.log()
+                base = harness.native_path(os.path.join(self.install.bin, "Tool"))
+                self.assertEqual(log.count("Program basename: %s\n" % base), 1, log)
+                os.remove(self.install.log_path)
+
+
 if __name__ == "__main__":
     harness.main()

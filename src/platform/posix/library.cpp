@@ -1,5 +1,5 @@
 // Dynamic libraries on Linux (dlopen). A missing file is the quiet "not found" code of
-// Windows; any other failure gets a code whose text is the loader's own message.
+// Windows, any other failure a code of our own; the text of either is the loader's message.
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 const uint32_t platformErrorModNotFound = 126;
+const bool platformLoadErrorHasCode = false;
 
 namespace {
 // dlerror() is the only description of a failed dlopen; errno means nothing there.
@@ -19,29 +20,29 @@ std::string loaderErrorText;
 } // namespace
 
 char* platformLoaderErrorText(uint32_t code) {
-    if (code == platformErrorModNotFound)
-        return strdup("The library file could not be found.\n");
-    if (code != loaderErrorCode)
+    if (code != platformErrorModNotFound && code != loaderErrorCode)
         return nullptr;
     std::lock_guard<std::mutex> lock(loaderErrorMutex);
+    if (loaderErrorText.empty())
+        return code == platformErrorModNotFound ? strdup("The library file could not be found.\n")
+                                                : nullptr;
     return strdup((loaderErrorText + "\n").c_str());
 }
 
 void* platformLoadLibrary(const char* path, uint32_t* errorCode) {
     if (errorCode)
         *errorCode = 0;
-    if (!path || access(path, F_OK) != 0) {
-        if (errorCode)
-            *errorCode = platformErrorModNotFound;
+    if (!path)
         return nullptr;
-    }
+    // Tried even when the file is missing: the loader's words for it are what the log says.
     void* handle = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
     if (!handle) {
         const char* text = dlerror();
         std::lock_guard<std::mutex> lock(loaderErrorMutex);
         loaderErrorText = text ? text : "unknown loader error";
+        // A missing file is the quiet miss of the search, as ERROR_MOD_NOT_FOUND is.
         if (errorCode)
-            *errorCode = loaderErrorCode;
+            *errorCode = access(path, F_OK) != 0 ? platformErrorModNotFound : loaderErrorCode;
     }
     return handle;
 }

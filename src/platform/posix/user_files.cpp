@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,15 @@ char* platformGetUserStateDir(const char* name) {
     if (!makeDirs(dir, privateDirMode))
         return nullptr;
     return strdup(dir.c_str());
+}
+
+char* platformGetUserHome() {
+    const char* home = getenv("HOME");
+    if (home)
+        return strdup(home);
+    // As the shell does when HOME is unset.
+    struct passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? strdup(entry->pw_dir) : nullptr;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 const uint32_t platformErrorModNotFound = ERROR_MOD_NOT_FOUND;
+const bool platformLoadErrorHasCode = true;
 
 void* platformLoadLibrary(const char* path, uint32_t* errorCode) {
     HMODULE module = LoadLibraryA(path);

@@ -22,6 +22,11 @@ char* platformGetUserStateDir(const char* name) {
     return _strdup(dir.c_str());
 }
 
+char* platformGetUserHome() {
+    char* home = platformGetEnv("HOME");
+    return home ? home : platformGetEnv("USERPROFILE");
+}
+
 const char* platformCoerceLocale() {
     return nullptr;
 }

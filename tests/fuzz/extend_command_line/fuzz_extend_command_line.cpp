@@ -1,5 +1,6 @@
 // EXTEND_COMMAND_LINE through the environment step, against a model of the split: the value
-// is cut at every ';' and each non-empty piece, in order, is appended to the arguments.
+// is cut at every ';' and each non-empty piece, in order, is appended to the arguments, with
+// "$$", "$APPDIR", "$HOME" and "${NAME}" put in.
 //
 // The input up to its first NUL is the variable's value in the environment; what follows the
 // NUL, if anything, is the value of an "add EXTEND_COMMAND_LINE" line of the environment
@@ -14,6 +15,7 @@
 #include "../common/fuzz_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -33,6 +35,48 @@ std::vector<std::string> modelSplit(const std::string& value) {
             return pieces;
         start = end + 1;
     }
+}
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string modelValue(const std::string& name) {
+    if (name == "APPDIR") {
+        std::string root = getProgBaseDir();
+        while (!root.empty() && root.back() == '/')
+            root.pop_back();
+        size_t last = root.rfind('/');
+        return last == std::string::npos ? root : root.substr(0, last == 0 ? 1 : last);
+    }
+    const char* value = getenv(name.c_str());
+    return value ? value : "";
+}
+
+std::string modelExpand(const std::string& word) {
+    std::string out;
+    for (size_t i = 0; i < word.size();) {
+        if (word[i] != '$') {
+            out += word[i++];
+        } else if (word.compare(i, 2, "$$") == 0) {
+            out += '$';
+            i += 2;
+        } else if (word.compare(i, 7, "$APPDIR") == 0 && !isNameChar(word[i + 7])) {
+            out += modelValue("APPDIR");
+            i += 7;
+        } else if (word.compare(i, 5, "$HOME") == 0 && !isNameChar(word[i + 5])) {
+            out += modelValue("HOME");
+            i += 5;
+        } else if (word.compare(i, 2, "${") == 0 && i + 2 < word.size() && word[i + 2] != '}' &&
+                   word.find('}', i + 2) != std::string::npos) {
+            size_t close = word.find('}', i + 2);
+            out += modelValue(word.substr(i + 2, close - i - 2));
+            i = close + 1;
+        } else {
+            out += word[i++];
+        }
+    }
+    return out;
 }
 
 // What the environment file's "add" line makes of the variable.
@@ -73,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::string> args(progArgs.items, progArgs.items + progArgs.count);
     std::vector<std::string> model = modelSplit(expected);
+    for (std::string& piece : model)
+        piece = modelExpand(piece);
     model.insert(model.begin(), "prog");
     if (args != model) {
         std::string detail = "got:";
