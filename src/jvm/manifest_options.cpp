@@ -7,6 +7,7 @@
 #include "settings/jar_manifest.h"
 #include "settings/options.h"
 #include "settings/prog_names.h"
+#include "settings/zip_directory.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
 
@@ -184,10 +185,11 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
     const char* why = nullptr;
     if (!readJarManifest(getJarFileName(), &manifest, &why)) {
         freeJarManifest(&manifest);
-        // A jar that cannot be opened is JarHelper's to report, in its own words, once the VM
-        // runs; one that opens but is no sound jar java -jar refuses, and so do we.
+        // A jar that cannot be opened, or is no zip at all (empty, other bytes), is JarHelper's
+        // to report, in its own words, once the VM runs; one that is a zip but no sound jar
+        // java -jar refuses, and so do we.
         if (platformGetFileInfo(getJarFileName(), nullptr, nullptr, nullptr) &&
-            strcmp(why, jarUnreadable) != 0)
+            strcmp(why, jarUnreadable) != 0 && strcmp(why, zipNotZip) != 0)
             refuseJar(why);
         logNote("Application jar's manifest not read, so none of its Add-Opens, Add-Exports, "
                 "Enable-Native-Access or Launcher-Agent-Class applies",

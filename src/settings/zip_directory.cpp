@@ -10,6 +10,8 @@
 #include <cstring>
 #include <zlib.h>
 
+const char* const zipNotZip = "it is not a jar (zip) file";
+
 namespace {
 const uint32_t endSignature = 0x06054b50;
 const uint32_t end64LocatorSignature = 0x07064b50;
@@ -24,7 +26,7 @@ const size_t localSize = 30;
 const size_t maxCommentSize = 0xFFFF;
 // More than one directory entry can span: its header and three fields of up to 65535 bytes.
 const size_t windowSize = 256 * 1024;
-const char* const notZip = "it is not a jar (zip) file";
+const char* const notZip = zipNotZip;
 const char* const damaged = "its zip directory is damaged";
 const char* const unreadable = "it cannot be read";
 

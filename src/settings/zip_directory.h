@@ -26,6 +26,9 @@ struct ZipEntry {
 // Finds the entry named exactly name, the last one when the directory names it twice (as
 // java.util.zip does). 1 found; 0 none, with *otherCase 1 when an entry has the name in other
 // letter case; -1 when the zip structure is broken, with *why a static text.
+// The reason for a file that holds no zip at all (empty, or no end record).
+extern const char* const zipNotZip;
+
 int findZipEntry(const ZipSource* source, const char* name, ZipEntry* entry, int* otherCase,
                  const char** why);
 // What readZipEntry found.
