@@ -72,12 +72,14 @@ uint32_t cdsProcessOfName(const char* name) {
     return end && *end == '.' ? (uint32_t)pid : 0;
 }
 
-size_t cdsReadShortText(const char* path, char (&text)[32]) {
+size_t cdsReadShortText(const char* path, char* text, size_t size) {
+    if (!text || size == 0)
+        return 0;
     text[0] = '\0';
     FILE* file = path ? fopen(path, "rb") : nullptr;
     if (!file)
         return 0;
-    size_t got = fread(text, 1, sizeof text - 1, file);
+    size_t got = fread(text, 1, size - 1, file);
     fclose(file);
     text[got] = '\0';
     return got;

@@ -76,4 +76,7 @@ char* cdsCacheFile(const CdsFiles* files, const char* middle, const char* kind, 
 uint32_t cdsProcessOfName(const char* name);
 // The first bytes of a small file of ours (an owner's process id, a checksum) as text; the
 // number of bytes read, 0 when the file is missing or empty.
-size_t cdsReadShortText(const char* path, char (&text)[32]);
+size_t cdsReadShortText(const char* path, char* text, size_t size);
+template <size_t size> size_t cdsReadShortText(const char* path, char (&text)[size]) {
+    return cdsReadShortText(path, text, size);
+}

@@ -40,18 +40,6 @@ int checksumFile(const char* path, uint64_t* sum) {
     return ok;
 }
 
-// The checksum file's one line.
-size_t readRecord(const char* path, char (&text)[64]) {
-    text[0] = '\0';
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return 0;
-    size_t got = fread(text, 1, sizeof text - 1, file);
-    fclose(file);
-    text[got] = '\0';
-    return got;
-}
-
 char* sumPath(const char* archive) {
     char* path = nullptr;
     strSet(&path, archive);
@@ -76,7 +64,7 @@ int archiveSumMatches(const char* archive) {
     char* path = sumPath(archive);
     char text[64];
     // A checksum that another user could have written says nothing.
-    size_t got = platformFileIsOwn(path) ? readRecord(path, text) : 0;
+    size_t got = platformFileIsOwn(path) ? cdsReadShortText(path, text) : 0;
     strFree(&path);
     // "<sum> <size> <time>": the sum is not checked again.
     char* end = nullptr;
