@@ -26,15 +26,15 @@ void logNote(const char* label, const char* text) {
         logString(label, text);
 }
 
-[[noreturn]] void refuseJar(const char* why) {
-    // java's own words, then ours.
-    const char corruptJar[] = "Invalid or corrupt jarfile: %s";
-    size_t size = sizeof corruptJar + strlen(why);
+// Ends the start with the message that format makes of the value (its one %s), after the log
+// line that names the jar.
+[[noreturn]] void refuseJar(const char* format, const char* value) {
+    size_t size = strlen(format) + strlen(value ? value : "") + 1;
     char* message = (char*)malloc(size);
     if (message)
-        snprintf(message, size, corruptJar, why);
+        snprintf(message, size, format, value ? value : "");
     logString("Application jar", getJarFileName());
-    fatalError(message ? message : corruptJar);
+    fatalError(message ? message : format);
 }
 
 bool hasOption(const StringList* options, const char* option) {
@@ -157,13 +157,8 @@ void addAgentOption(const char* jreHome, const char* value, StringList* options)
     }
     if (!name || !*name) {
         // java's own words, then ours.
-        const char noAgentClass[] =
-            "error loading java agent in %s: its Launcher-Agent-Class names no class";
-        size_t size = sizeof noAgentClass + strlen(getJarFileName());
-        char* message = (char*)malloc(size);
-        if (message)
-            snprintf(message, size, noAgentClass, getJarFileName());
-        fatalError(message ? message : noAgentClass);
+        refuseJar("error loading java agent in %s: its Launcher-Agent-Class names no class",
+                  getJarFileName());
     }
     // Our helper, as the JVM's agent, keeps the Instrumentation for the agent's agentmain.
     char* helperJar = findHelperAgentJar();
@@ -190,7 +185,7 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
         // java -jar refuses, and so do we.
         if (platformGetFileInfo(getJarFileName(), nullptr, nullptr, nullptr) &&
             strcmp(why, jarUnreadable) != 0 && strcmp(why, zipNotZip) != 0)
-            refuseJar(why);
+            refuseJar("Invalid or corrupt jarfile: %s", why); // java's own words, then ours
         logNote("Application jar's manifest not read, so none of its Add-Opens, Add-Exports, "
                 "Enable-Native-Access or Launcher-Agent-Class applies",
                 getJarFileName() ? getJarFileName() : "(none)");
@@ -227,14 +222,9 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
             strListAddJoined(options, "--enable-native-access=ALL-UNNAMED");
         } else {
             // java's own words, so that the user finds the same answers.
-            const char illegalNativeAccess[] = "illegal value \"%s\" for Enable-Native-Access "
-                                               "manifest attribute. Only ALL-UNNAMED is allowed";
-            size_t size = sizeof illegalNativeAccess + strlen(nativeAccess);
-            char* message = (char*)malloc(size);
-            if (message)
-                snprintf(message, size, illegalNativeAccess, nativeAccess);
-            logString("Application jar", getJarFileName());
-            fatalError(message ? message : illegalNativeAccess);
+            refuseJar("illegal value \"%s\" for Enable-Native-Access manifest attribute. Only "
+                      "ALL-UNNAMED is allowed",
+                      nativeAccess);
         }
     }
     if (agent)

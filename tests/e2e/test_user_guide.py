@@ -19,7 +19,7 @@ GUIDE = os.path.join(SOURCE_DIR, "docs", "user-guide.md")
 TABLE_HEADING = "## Troubleshooting"
 
 # Calls whose string arguments are shown to the user as they are.
-FATAL_CALLS = ["fatalError", "jarFailure", "refuseJavaOption"]
+FATAL_CALLS = ["fatalError", "jarFailure", "refuseJavaOption", "refuseJar"]
 # Files whose calls format a message that an error callback shows: file -> formatting call.
 MESSAGE_FORMATS = {"src/jvm/create_jvm.cpp": "snprintf", "src/jvm/jvm_hooks.cpp": "snprintf"}
 
