@@ -11,8 +11,10 @@ import unittest
 import harness
 import launch_apps
 
-# The installed Windows launcher must stay within this size.
-MAX_WINDOWS_EXE = 300 * 1024
+# The installed Windows launcher must stay within this size. 300 KiB until the zip64 jar reader,
+# the bounded single-instance exchange, the private archive files and the settings' names came
+# in (321.5 KiB with them).
+MAX_WINDOWS_EXE = 330 * 1024
 
 
 def elf_sections(data):
