@@ -46,6 +46,14 @@ class JdkJavaOptionsTest(harness.InstallTestCase):
         unset = [n for n in ("JDK_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS", "DOLOG") if n not in env]
         return (install or self.install).run(*args, extra_env=env, unset=unset, **kw)
 
+    def set_file_options(self, value, before=""):
+        """The environment file with a JDK_JAVA_OPTIONS line of value; none when value is None."""
+        env_file = self.install.path("config", "Probe.env")
+        if os.path.exists(env_file):
+            os.remove(env_file)
+        if value:
+            self.install.write("config/Probe.env", "%sset JDK_JAVA_OPTIONS %s\n" % (before, value))
+
     def test_options_reach_the_jvm_and_not_main(self):
         # title, JDK_JAVA_OPTIONS in the environment, in the environment file, arguments,
         # expected probe.value, whether java.lang is open, main's arguments
@@ -61,12 +69,7 @@ class JdkJavaOptionsTest(harness.InstallTestCase):
         for home in JDKS:
             for title, env_value, file_value, args, value, lang, main_args in cases:
                 with self.subTest(runtime=home, case=title):
-                    env_file = self.install.path("config", "Probe.env")
-                    if os.path.exists(env_file):
-                        os.remove(env_file)
-                    if file_value:
-                        self.install.write("config/Probe.env",
-                                           "# JVM options\nset JDK_JAVA_OPTIONS %s\n" % file_value)
+                    self.set_file_options(file_value, "# JVM options\n")
                     extra = {"JDK_JAVA_OPTIONS": env_value} if env_value else {}
                     result = self.run_probe(*args, home=home, extra_env=extra)
                     self.assertEqual(result.code, 0, result)
@@ -90,12 +93,7 @@ class JdkJavaOptionsTest(harness.InstallTestCase):
         for home in JDKS:
             for title, env_value, file_value, inherited in cases:
                 with self.subTest(runtime=home, case=title):
-                    env_file = self.install.path("config", "Probe.env")
-                    if os.path.exists(env_file):
-                        os.remove(env_file)
-                    if file_value:
-                        self.install.write("config/Probe.env",
-                                           "set JDK_JAVA_OPTIONS %s\n" % file_value)
+                    self.set_file_options(file_value)
                     extra = {"JDK_JAVA_OPTIONS": env_value} if env_value else {}
                     result = self.run_probe("child", home=home, extra_env=extra)
                     self.assertEqual(result.code, 0, result)
