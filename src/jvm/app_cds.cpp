@@ -39,6 +39,8 @@ char* exitUsedArchive = nullptr;
 char* exitUseLog = nullptr;
 char* exitUseBase = nullptr;
 const char* exitMappedMarker = nullptr;
+int vmCreated = 0;
+int startFailed = 0;
 
 // The first option that starts with one of the prefixes, or null.
 template <size_t count>
@@ -93,8 +95,15 @@ void finishAtExit() {
 }
 
 void finishArchiveWork() {
-    if (exitUseLog && exitUsedArchive && exitMappedMarker)
-        checkCdsMapping(exitUseBase, exitUseLog, exitUsedArchive, exitMappedMarker);
+    // A start that dies in a crash leaves its mapping log for the next start to find; one that
+    // exits on a failure that damaged class data gives is judged here.
+    if (exitUseLog && exitUsedArchive && exitMappedMarker &&
+        checkCdsMapping(exitUseBase, exitUseLog, exitUsedArchive, exitMappedMarker) &&
+        (!vmCreated || startFailed))
+        refuseCdsArchive(exitUseBase, exitUsedArchive,
+                         vmCreated ? "A start failed on a class that did not link while the "
+                                     "archive was mapped"
+                                   : "The JVM failed to start while the archive was mapped");
     if (!exitTempArchive && !exitAotConfiguration)
         handOver(0); // the VM wrote its own archive
     if (exitTempArchive && exitArchiveBase) {
@@ -358,7 +367,12 @@ void addAppCdsOptions(const char* jreHome, StringList* options) {
     closeCdsFiles(&files);
 }
 
+void appCdsStartFailed() {
+    startFailed = 1;
+}
+
 void appCdsJvmCreated(JNIEnv* env) {
+    vmCreated = 1;
     if (!exitRoomFile || !env)
         return;
     jclass fileClass = env->FindClass("java/io/File");

@@ -15,3 +15,6 @@ void addAppCdsOptions(const char* jreHome, StringList* options);
 // Once the VM runs: the room held for the file the VM writes at exit is given back as the VM
 // shuts down (File.deleteOnExit, whose hook runs before the VM writes), not before.
 void appCdsJvmCreated(JNIEnv* env);
+// The start ends on a class that did not link: an archive the VM mapped is dropped at exit.
+// (A start whose VM was never created is treated the same.)
+void appCdsStartFailed();

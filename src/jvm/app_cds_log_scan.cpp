@@ -45,8 +45,7 @@ int fileHoldsText(const char* path, const char* text) {
     return fileTextsFound(path, &text, 1) != 0;
 }
 
-void checkCdsMapping(const char* base, const char* useLog, const char* archive,
-                     const char* marker) {
+int checkCdsMapping(const char* base, const char* useLog, const char* archive, const char* marker) {
     // Each region's checksum is verified as it is mapped: the last one mapped, and none
     // refused. A VM that finds the class path changed checks it after mapping, and then
     // unmaps the regions it had mapped (a bitmap region is unmapped in any case).
@@ -56,6 +55,7 @@ void checkCdsMapping(const char* base, const char* useLog, const char* archive,
     platformRemoveFile(useLog);
     if (!mapped)
         refuseCdsArchive(base, archive, "The VM did not map the archive");
+    return mapped;
 }
 
 void refuseCdsArchive(const char* base, const char* archive, const char* why) {

@@ -1,5 +1,6 @@
 #include "jvm/runner.h"
 
+#include "jvm/app_cds.h"
 #include "jvm/create_jvm.h"
 #include "jvm/java_log.h"
 #include "jvm/java_text.h"
@@ -127,10 +128,23 @@ void logToJava(const char* level, const char* msg, const JvmParams* params) {
     logJLogger(level, msg, *params);
 }
 
+// A class that did not link (NoSuchFieldError and its kin) is what damaged class data looks
+// like: the archive that the start mapped is not trusted again.
+void noteLinkageFailure(JNIEnv* env, jthrowable thrown) {
+    env->ExceptionClear();
+    jclass linkage = env->FindClass("java/lang/LinkageError");
+    if (linkage && env->IsInstanceOf(thrown, linkage))
+        appCdsStartFailed();
+    env->ExceptionClear();
+    if (linkage)
+        env->DeleteLocalRef(linkage);
+}
+
 // Ends the process with what Java threw, if it threw, with its causes.
 void failOnException(JNIEnv* env) {
     jthrowable thrown = env->ExceptionOccurred();
     if (thrown) {
+        noteLinkageFailure(env, thrown);
         char* text = getExceptionChainText(env, thrown);
         fatalError(text ? text : unknownExceptionText);
     }
@@ -302,6 +316,7 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
         free(shownName);
         jthrowable thrown = env->ExceptionOccurred();
         if (thrown) {
+            noteLinkageFailure(env, thrown);
             char* text = getExceptionText(env, thrown);
             strAppend(&message, "\n");
             strAppend(&message, text ? text : unknownExceptionText);

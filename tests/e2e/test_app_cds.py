@@ -739,6 +739,39 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assert_like_plain(home, result)
                 self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
 
+    def test_a_start_that_ends_on_a_class_that_did_not_link_drops_the_archive(self):
+        # Damaged class data that passes the cheap guard ends a start with NoSuchFieldError and
+        # exit 1 on every later start: such an ending drops the archive, as a crash does. An
+        # application's own exception leaves it be.
+        for home in RUNTIMES:
+            with self.subTest(home):
+                shutil.rmtree(self.cache, ignore_errors=True)
+                self.run_on(home)
+                self.wait_until_made(home)
+                self.assert_uses_archive(home)
+                result = self.run_app(home, "-useAppCds", "-doLog", "appCds", "throw:own")
+                self.assertIn("IllegalStateException: own", result.stdout + result.stderr, result)
+                self.assertNotIn("archive was mapped", self.install.log())
+                self.assert_uses_archive(home)
+                for turn in ("made anew once", "no archive for this key"):
+                    result = self.run_app(home, "-useAppCds", "-doLog", "appCds",
+                                          "nofield:damaged")
+                    self.assertIn("NoSuchFieldError: damaged", result.stdout + result.stderr,
+                                  result)
+                    log = self.install.log()
+                    self.assertIn("A start failed on a class that did not link while the "
+                                  "archive was mapped", log)
+                    self.assertIn(turn, log)
+                    if turn == "made anew once":
+                        result = self.run_on(home)
+                        self.assert_like_plain(home, result)
+                        self.assertNotRegex(self.install.log(), r"(?m)^Using (archive|AOT cache): ")
+                        self.wait_until_made(home)
+                        self.assert_uses_archive(home)
+                result = self.run_on(home)
+                self.assert_like_plain(home, result)
+                self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
+
     def test_installations_and_runtimes_keep_their_own_archives(self):
         other = harness.Install(name=self.name)
         self.addCleanup(other.cleanup)

@@ -66,6 +66,9 @@ public final class Demo {
                 System.exit(Integer.parseInt(arg.substring("exit:".length())));
             } else if (arg.startsWith("throw:")) {
                 throw new IllegalStateException(arg.substring("throw:".length()));
+            } else if (arg.startsWith("nofield:")) {
+                // What damaged class data gives.
+                throw new NoSuchFieldError(arg.substring("nofield:".length()));
             } else if (arg.startsWith("chain:")) {
                 String[] texts = arg.substring("chain:".length()).split(":", 2);
                 Throwable root = new UnsatisfiedLinkError(texts[1]);
