@@ -11,7 +11,7 @@ configure_file(src/kit/kit_manifest.cpp.in "${CMAKE_BINARY_DIR}/kit/kit_manifest
 file(GLOB LAUNCHER_KIT_SOURCES CONFIGURE_DEPENDS src/kit/*.cpp)
 list(FILTER LAUNCHER_KIT_SOURCES EXCLUDE REGEX "/kit_main\\.cpp$")
 add_library(launcher_kit_lib STATIC ${LAUNCHER_KIT_SOURCES} "${CMAKE_BINARY_DIR}/kit/kit_manifest.cpp")
-target_link_libraries(launcher_kit_lib PUBLIC launcher_core)
+target_link_libraries(launcher_kit_lib PUBLIC launcher_core ZLIB::ZLIB)
 add_executable(launcher-kit src/kit/kit_main.cpp)
 target_link_libraries(launcher-kit PRIVATE launcher_kit_lib)
 launcher_executable_settings(launcher-kit)

@@ -1,4 +1,4 @@
-// The main section of a jar's META-INF/MANIFEST.MF, read with zlib before any JVM exists.
+// The main section of a jar's META-INF/MANIFEST.MF, read natively before any JVM exists.
 #pragma once
 
 #include "support/strings.h"

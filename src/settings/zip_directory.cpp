@@ -4,11 +4,11 @@
 // forged inside a comment is passed over.
 #include "settings/zip_directory.h"
 
+#include "platform/raw_inflate.h"
 #include "support/little_endian.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
 
 const char* const zipNotZip = "it is not a jar (zip) file";
 
@@ -277,17 +277,8 @@ ZipEntryRead readZipEntry(const ZipSource* source, const ZipEntry* entry, size_t
         if (unpacked && size)
             memcpy(out, packed, size);
     } else if (entry->method == 8) {
-        z_stream stream;
-        memset(&stream, 0, sizeof stream);
-        if (inflateInit2(&stream, -MAX_WBITS) == Z_OK) {
-            stream.next_in = packed;
-            stream.avail_in = (uInt)packedSize;
-            stream.next_out = (Bytef*)out;
-            // One byte more than declared, so that longer data shows.
-            stream.avail_out = (uInt)(size + 1);
-            unpacked = inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == size;
-            inflateEnd(&stream);
-        }
+        // One byte more than declared, so that longer data shows.
+        unpacked = inflateRaw(packed, packedSize, (uint8_t*)out, size + 1) == (int64_t)size;
     }
     free(packed);
     if (!unpacked) {
