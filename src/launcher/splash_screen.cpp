@@ -1,9 +1,12 @@
 #include "launcher/splash_screen.h"
 
+#include "launcher/splash_source.h"
 #include "settings/options.h"
 #include "settings/prog_names.h"
 #include "support/log.h"
 #include "support/strings.h"
+
+#include <cstdlib>
 
 PlatformBitmap* splashBitmap = nullptr;
 int32_t splashWidth = 0;
@@ -15,6 +18,9 @@ std::atomic<int> appWindowFound{0};
 const char* const splashLogTopic = "splashScreen";
 
 namespace {
+// An image in the jar larger than this is no splash.
+const size_t maxSplashEntrySize = 64u << 20;
+
 // Built once: every build logs the program's base name under its own topic.
 char* splashFilePath = nullptr;
 
@@ -34,13 +40,29 @@ void logNoSplash(const char* why, const char* path) {
 
 PlatformBitmap* loadSplashBitmap(void* instance) {
     strFree(&splashFilePath);
-    strSet(&splashFilePath, getSplashFileName());
-    const char* path = splashFilePath;
-    const char* why = "no splash file name";
-    splashBitmap =
-        path ? platformLoadBitmap(instance, path, &splashWidth, &splashHeight, &why) : nullptr;
+    SplashSource source{};
+    const char* why = nullptr;
+    splashBitmap = nullptr;
+    if (!chooseSplashSource(&source, &why)) {
+        logNoSplash(why, getSplashFileName());
+        return nullptr;
+    }
+    strSet(&splashFilePath, source.path);
+    if (source.entry) {
+        strAppend(&splashFilePath, "!/");
+        strAppend(&splashFilePath, source.entry);
+        char* data = nullptr;
+        size_t size = 0;
+        if (readSplashEntry(&source, maxSplashEntrySize, &data, &size, &why))
+            splashBitmap = platformLoadBitmapData(instance, (const uint8_t*)data, size, source.png,
+                                                  &splashWidth, &splashHeight, &why);
+        free(data);
+    } else {
+        splashBitmap = platformLoadBitmap(instance, source.path, &splashWidth, &splashHeight, &why);
+    }
+    freeSplashSource(&source);
     if (!splashBitmap)
-        logNoSplash(why, path);
+        logNoSplash(why, splashFilePath);
     return splashBitmap;
 }
 

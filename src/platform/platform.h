@@ -323,10 +323,18 @@ struct PlatformRect {
 };
 
 // LoadImageA(instance, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), and its width and height
-// (GetObjectA). Null, with *why set to a static text, when the file is missing or is not a
-// loadable bitmap. The bitmap is never released.
+// (GetObjectA); a path ending in ".png" is decoded as a PNG. Null, with *why set to a static
+// text, when the file is missing or is not a loadable bitmap. The bitmap is never released.
 PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* width,
                                    int32_t* height, const char** why);
+// The same for a splash image in memory (a jar's entry): a PNG when png, else a BMP. A PNG
+// keeps its alpha channel: the window shows the desktop through its transparent parts.
+PlatformBitmap* platformLoadBitmapData(void* instance, const uint8_t* data, size_t size, int png,
+                                       int32_t* width, int32_t* height, const char** why);
+// How much the display is scaled, for the splash image's @2x and @1.5x forms: Windows, the DPI
+// of the monitor that holds the pointer over 96; X11, the Xft.dpi resource over 96, else
+// GDK_SCALE; 1 when unknown.
+double platformGetDisplayScale();
 // Registers the class "VtSplashScreen" (once) and creates its window, not yet shown: a popup
 // with a thin border (Linux: borderless) of the given outer size at CW_USEDEFAULT, painting
 // the bitmap at the top-left corner of its client area. Null, with *why set to a static text,

@@ -204,6 +204,31 @@ int readJarManifest(const char* jarPath, JarManifest* manifest, const char** why
     return read;
 }
 
+int readJarEntry(const char* jarPath, const char* name, size_t maxSize, char** data, size_t* size,
+                 const char** why) {
+    ZipSource source = {0, readFileAt, nullptr};
+    PlatformReadFile* file = jarPath ? platformOpenReadFile(jarPath, &source.size) : nullptr;
+    if (!file) {
+        *why = jarUnreadable;
+        return 0;
+    }
+    source.context = file;
+    ZipEntry entry{};
+    int otherCase = 0;
+    int found = findZipEntry(&source, name, &entry, &otherCase, why);
+    ZipEntryRead read = zipEntryUnreadable;
+    if (found == 1)
+        read = readZipEntry(&source, &entry, maxSize, data, size);
+    platformCloseReadFile(file);
+    if (found == 0)
+        *why = "the jar has no such entry";
+    else if (found == 1 && read == zipEntryTooLarge)
+        *why = "the jar's entry is too large";
+    else if (found == 1 && read != zipEntryRead)
+        *why = "the jar's entry cannot be unpacked";
+    return found == 1 && read == zipEntryRead;
+}
+
 int readJarManifestBytes(const void* bytes, size_t size, JarManifest* manifest, const char** why) {
     Bytes memory = {(const uint8_t*)bytes};
     ZipSource source = {size, readBytesAt, &memory};

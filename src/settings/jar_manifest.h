@@ -24,6 +24,11 @@ struct JarManifest {
 int readJarManifest(const char* jarPath, JarManifest* manifest, const char** why);
 // The same for a jar's bytes in memory.
 int readJarManifestBytes(const void* bytes, size_t size, JarManifest* manifest, const char** why);
+// The bytes of the jar's entry named exactly name, at most maxSize of them, in *data
+// (malloc'd), their count in *size. 0 with *why, a static text, when the jar cannot be read,
+// has no such entry, or the entry is larger or does not unpack.
+int readJarEntry(const char* jarPath, const char* name, size_t maxSize, char** data, size_t* size,
+                 const char** why);
 // The main section of manifest text: header lines end with CR LF, LF or CR, a line starting
 // with one space continues the one before, the first empty line ends the section. As java, a
 // last line without its line end is not read. Lines without "name:" are skipped (java refuses

@@ -4,19 +4,23 @@
 // the timer and quit messages from other threads. Every thread keeps to its own X connection.
 #include "platform/bmp_image.h"
 #include "platform/platform.h"
+#include "platform/png_image.h"
 #include "platform/posix/x11_api.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 using namespace x11;
 
 struct PlatformBitmap {
     BmpImage image;
+    int alpha; // the pixels carry alpha (a PNG)
 };
 
 namespace {
@@ -173,7 +177,85 @@ Pixmap makePixmap(Display* display, const BmpImage& image, const char** why) {
     free(pixels);
     return pixmap;
 }
+PlatformBitmap* decodeBitmap(const uint8_t* data, size_t size, int png, int32_t* width,
+                             int32_t* height, const char** why) {
+    PlatformBitmap* bitmap = new PlatformBitmap{};
+    bitmap->alpha = png;
+    int decoded = png ? decodePng(data, size, &bitmap->image, why)
+                      : decodeBmp(data, size, &bitmap->image, why);
+    if (!decoded) {
+        delete bitmap;
+        return nullptr;
+    }
+    *width = bitmap->image.width;
+    *height = bitmap->image.height;
+    return bitmap;
+}
+
+int isPngPath(const char* path) {
+    size_t length = strlen(path);
+    return length >= 4 && strcasecmp(path + length - 4, ".png") == 0;
+}
+
+// The shape of the window from the image's alpha: a pixel shows from half opaque. libXext is
+// loaded for it; without it the window stays a rectangle.
+void shapeFromAlpha(Display* display, Window window, const BmpImage& image) {
+    const ShapeApi* shape = x11LoadShape();
+    if (!shape)
+        return;
+    size_t stride = ((size_t)image.width + 7) / 8;
+    unsigned char* bits = static_cast<unsigned char*>(calloc(stride * (size_t)image.height, 1));
+    if (!bits)
+        return;
+    for (int32_t y = 0; y < image.height; y++)
+        for (int32_t x = 0; x < image.width; x++)
+            if (image.pixels[(size_t)y * (size_t)image.width + (size_t)x] >> 24 >= 0x80)
+                bits[(size_t)y * stride + (size_t)x / 8] |= (unsigned char)(1u << (x % 8));
+    Pixmap mask = X->XCreateBitmapFromData(display, window, reinterpret_cast<char*>(bits),
+                                           (unsigned)image.width, (unsigned)image.height);
+    free(bits);
+    if (!mask)
+        return;
+    shape->XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+    X->XFreePixmap(display, mask);
+}
+
+// Xft.dpi from the resources the desktop put on the root window.
+double resourceDpi(Display* display) {
+    const char* resources = X->XResourceManagerString(display);
+    const char* at = resources;
+    while (at && (at = strstr(at, "Xft.dpi:")) != nullptr) {
+        if (at == resources || at[-1] == '\n') {
+            double dpi = strtod(at + strlen("Xft.dpi:"), nullptr);
+            return dpi > 0 && dpi < 10000 ? dpi : 0;
+        }
+        at++;
+    }
+    return 0;
+}
 } // namespace
+
+double platformGetDisplayScale() {
+    Display* display = displayForThisThread();
+    double dpi = display ? resourceDpi(display) : 0;
+    if (dpi > 0)
+        return dpi / 96;
+    const char* gdk = getenv("GDK_SCALE");
+    long scale = gdk ? strtol(gdk, nullptr, 10) : 0;
+    return scale >= 1 && scale <= 16 ? (double)scale : 1;
+}
+
+PlatformBitmap* platformLoadBitmapData(void* instance, const uint8_t* data, size_t size, int png,
+                                       int32_t* width, int32_t* height, const char** why) {
+    (void)instance;
+    if (!threadDisplay) {
+        threadDisplayTried = true;
+        threadDisplay = x11OpenDisplay(&X, why);
+        if (!threadDisplay)
+            return nullptr;
+    }
+    return decodeBitmap(data, size, png, width, height, why);
+}
 
 PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* width,
                                    int32_t* height, const char** why) {
@@ -211,15 +293,8 @@ PlatformBitmap* platformLoadBitmap(void* instance, const char* path, int32_t* wi
                                         : "the bitmap file cannot be read";
         return nullptr;
     }
-    PlatformBitmap* bitmap = new PlatformBitmap{};
-    int decoded = decodeBmp(data, (size_t)size, &bitmap->image, why);
+    PlatformBitmap* bitmap = decodeBitmap(data, (size_t)size, isPngPath(path), width, height, why);
     free(data);
-    if (!decoded) {
-        delete bitmap;
-        return nullptr;
-    }
-    *width = bitmap->image.width;
-    *height = bitmap->image.height;
     return bitmap;
 }
 
@@ -240,8 +315,6 @@ PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitma
     Pixmap pixmap = makePixmap(display, bitmap->image, why);
     if (!pixmap)
         return nullptr;
-    // The window's background holds the picture: the decoded pixels are not needed again.
-    freeBmpImage(&bitmap->image);
     int screen = X->XDefaultScreen(display);
     Window window =
         X->XCreateSimpleWindow(display, rootOf(display), 0, 0, (unsigned)width, (unsigned)height, 0,
@@ -252,6 +325,10 @@ PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitma
     }
     // The server paints the picture itself from the window's background.
     X->XSetWindowBackgroundPixmap(display, window, pixmap);
+    if (bitmap->alpha)
+        shapeFromAlpha(display, window, bitmap->image);
+    // The window's background holds the picture: the decoded pixels are not needed again.
+    freeBmpImage(&bitmap->image);
     static const char windowClass[] = "VtSplashScreen\0VtSplashScreen";
     X->XChangeProperty(display, window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
                        reinterpret_cast<const unsigned char*>(windowClass), sizeof windowClass);

@@ -196,7 +196,19 @@ struct Api {
     int (*XConnectionNumber)(Display*);
     int (*XFlush)(Display*);
     int (*XSync)(Display*, Bool);
+    Pixmap (*XCreateBitmapFromData)(Display*, Drawable, const char*, unsigned, unsigned);
+    int (*XFreePixmap)(Display*, Pixmap);
+    char* (*XResourceManagerString)(Display*);
 };
+
+// The shape extension, from libXext.so.6: a window's outline from a one-bit mask.
+const int ShapeBounding = 0;
+const int ShapeSet = 0;
+struct ShapeApi {
+    void (*XShapeCombineMask)(Display*, Window, int, int, int, Pixmap, int);
+};
+// libXext loaded once (after libX11): null when it is missing.
+const ShapeApi* x11LoadShape();
 
 // libX11 loaded once for the process: null, with *why set to a static text, when it is not
 // there or lacks one of the functions above.

@@ -80,6 +80,9 @@ const Api* loadOnce() {
     X11_RESOLVE(XConnectionNumber)
     X11_RESOLVE(XFlush)
     X11_RESOLVE(XSync)
+    X11_RESOLVE(XCreateBitmapFromData)
+    X11_RESOLVE(XFreePixmap)
+    X11_RESOLVE(XResourceManagerString)
 #undef X11_RESOLVE
     // Each thread of ours keeps to its own connection, but the JVM's toolkit shares the library.
     api.XInitThreads();
@@ -93,6 +96,19 @@ const Api* x11Load(const char** why) {
     if (!api)
         *why = loadWhy;
     return api;
+}
+
+const ShapeApi* x11LoadShape() {
+    static const ShapeApi* shape = [] {
+        static ShapeApi api;
+        void* library = dlopen("libXext.so.6", RTLD_NOW | RTLD_GLOBAL);
+        api.XShapeCombineMask =
+            library ? reinterpret_cast<void (*)(Display*, Window, int, int, int, Pixmap, int)>(
+                          dlsym(library, "XShapeCombineMask"))
+                    : nullptr;
+        return api.XShapeCombineMask ? &api : nullptr;
+    }();
+    return shape;
 }
 
 Display* x11OpenDisplay(const Api** api, const char** why) {
