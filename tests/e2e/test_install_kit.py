@@ -11,10 +11,9 @@ import unittest
 import harness
 import launch_apps
 
-# The installed Windows launcher must stay within this size. 300 KiB until the zip64 jar reader,
-# the bounded single-instance exchange, the private archive files and the settings' names came
-# in (321.5 KiB with them).
-MAX_WINDOWS_EXE = 330 * 1024
+# The installed Windows launcher must stay within this size: 320 KiB with the PNG splash (one
+# inflater, stb_image's, serves both the PNG and the jar's entries).
+MAX_WINDOWS_EXE = 320 * 1024
 
 
 def elf_sections(data):
