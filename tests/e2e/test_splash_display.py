@@ -118,15 +118,17 @@ def screenshot(name):
     byte_order, ncolors = header[7], header[19]
     red_mask, green_mask, blue_mask = header[14], header[15], header[16]
     start = header_size + ncolors * 12
-    assert bits_per_pixel == 32, "expected a 32-bit screen"
+    # 24 bits a pixel when windows of other depths are on the screen.
+    assert bits_per_pixel in (24, 32), "expected a 24- or 32-bit screen"
+    size = bits_per_pixel // 8
 
     def channel(value, mask):
         shift = (mask & -mask).bit_length() - 1
         return (value & mask) >> shift
 
     def pixel(x, y):
-        at = start + y * bytes_per_line + x * 4
-        value = struct.unpack("<I" if byte_order == 0 else ">I", data[at:at + 4])[0]
+        at = start + y * bytes_per_line + x * size
+        value = int.from_bytes(data[at:at + size], "little" if byte_order == 0 else "big")
         return (channel(value, red_mask), channel(value, green_mask), channel(value, blue_mask))
     return pixel
 

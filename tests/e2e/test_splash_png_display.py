@@ -15,9 +15,10 @@ import zlib
 import harness
 from harness import WINDOWS
 
+from test_splash_display import probe, screen_size, screenshot, splash_windows, x_geometry
+
 if not WINDOWS:
     import launch_apps
-    from test_splash_display import screen_size, screenshot, splash_windows, x_geometry
 
 ROOT_COLOUR = (0x10, 0x80, 0x70)
 BORDER = 20
@@ -167,6 +168,60 @@ class PngSplashTest(harness.InstallTestCase):
                 self.assertIn("No splash screen: " + why + "\n", log)
                 self.assertIn(self.install.path("bin", "..", "lib", "Demo.png"), log)
                 self.assertFalse(splash_windows())
+
+
+@unittest.skipUnless(WINDOWS, "the Win32 layered splash, with the stand-in JVM library")
+class WindowsPngSplashTest(harness.InstallTestCase):
+    name = "Demo"
+
+    def setUp(self):
+        super().setUp()
+        self.home = harness.standin_home(self)
+        self.install.write("lib/Demo.jar", b"stand-in: any file will do", "wb")
+        self.display = harness.wine_display()
+        self.x_env = dict(os.environ, DISPLAY=self.display)
+        subprocess.run(["xsetroot", "-solid", "#%02x%02x%02x" % ROOT_COLOUR], check=True,
+                       timeout=30, env=self.x_env)
+
+    def test_the_png_splash_is_a_layered_window_drawn_with_its_alpha(self):
+        # Windows composes the layered window's alpha with the desktop. Wine on a plain X
+        # server draws it against black: the transparent border shows black there, never the
+        # image's colours, and the middle shows the image.
+        self.install.write("lib/Demo.png", png_file(240, 160), "wb")
+        env = {"USEJREHOMEDIR": harness.native_path(self.home),
+               "STANDIN_JVM_MAIN_WINDOW": "4000:500"}
+        with harness.started(self.install.exe, ["-doLog", "splashScreen"], display=True,
+                             extra_env=env) as proc:
+            r, splash = probe("VtSplashScreen", "60")
+            self.assertEqual(r.code, 0, r)
+            self.assertEqual(splash["layered"], [1])
+            left, top, right, bottom = splash["rect"]
+            self.assertEqual((right - left, bottom - top), (240, 160))
+            old = os.environ.get("DISPLAY")
+            os.environ["DISPLAY"] = self.display
+            try:
+                pixel = harness.wait_for(lambda: self.drawn(left, top), 30)
+            finally:
+                if old is None:
+                    del os.environ["DISPLAY"]
+                else:
+                    os.environ["DISPLAY"] = old
+            self.assertTrue(pixel, "the splash's middle was never drawn")
+            for px, py in [(2, 2), (237, 2), (2, 157), (237, 157), (120, 5)]:
+                self.assertIn(pixel(left + px, top + py), (ROOT_COLOUR, (0, 0, 0)),
+                              ("border", px, py))
+            for px in (BORDER + 5, 240 - BORDER - 5):
+                self.assertEqual(pixel(left + px, top + 80), inside_colour(px, 80, 240, 160),
+                                 ("middle", px))
+            r = harness.finish(proc)
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("Splash screen shown: ", self.install.log())
+
+    def drawn(self, left, top):
+        """A screenshot once the splash's middle shows on it (Wine draws a moment later)."""
+        pixel = screenshot("png_splash_wine")
+        return pixel if pixel(left + BORDER + 5, top + 80) == inside_colour(
+            BORDER + 5, 80, 240, 160) else None
 
 
 if __name__ == "__main__":

@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
             SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
             DWORD pid = 0;
             GetWindowThreadProcessId(window, &pid);
-            printf("rect=%ld,%ld,%ld,%ld\nworkarea=%ld,%ld,%ld,%ld\npid=%lu\n", rect.left, rect.top,
-                   rect.right, rect.bottom, work.left, work.top, work.right, work.bottom,
-                   (unsigned long)pid);
+            printf("rect=%ld,%ld,%ld,%ld\nworkarea=%ld,%ld,%ld,%ld\npid=%lu\nlayered=%d\n",
+                   rect.left, rect.top, rect.right, rect.bottom, work.left, work.top, work.right,
+                   work.bottom, (unsigned long)pid,
+                   (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) ? 1 : 0);
             return 0;
         }
         if (i >= tenths)
