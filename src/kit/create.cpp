@@ -52,6 +52,29 @@ int copyFile(const std::string& from, const fs::path& to) {
     return 1;
 }
 
+// The splash and, for a PNG, its @2x and @1.5x forms beside it, which the launcher picks on
+// a scaled display: each file with the suffix its copy's name gets.
+std::vector<std::pair<std::string, std::string>> splashForms(const char* splash) {
+    bool png = isPngSplash(splash);
+    std::vector<std::pair<std::string, std::string>> forms = {{splash, png ? ".png" : ".bmp"}};
+    if (png) {
+        std::string stem(splash, strlen(splash) - 4);
+        for (const char* scale : {"@2x", "@1.5x"}) {
+            std::string scaled = stem + scale + std::string(splash + strlen(splash) - 4);
+            if (fs::is_regular_file(scaled))
+                forms.push_back({scaled, std::string(scale) + ".png"});
+        }
+    }
+    return forms;
+}
+
+int copySplash(const char* splash, const fs::path& base) {
+    for (const auto& form : splashForms(splash))
+        if (!copyFile(form.first, base.string() + form.second))
+            return 0;
+    return 1;
+}
+
 int copyTree(const std::string& from, const fs::path& to) {
     std::error_code error;
     fs::create_directories(to, error);
@@ -77,8 +100,10 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
         return kitError("the kit has no helper jar: %s is missing", helperSource.c_str());
     if (!checkApplicationJar(o.jar, o.mainClass != nullptr))
         return 0;
-    if (o.splash && !checkSplashFile(o.splash, windows))
-        return 0;
+    for (const auto& form :
+         o.splash ? splashForms(o.splash) : std::vector<std::pair<std::string, std::string>>{})
+        if (!checkSplashFile(form.first.c_str(), windows))
+            return 0;
     if (o.envFile && !checkEnvFile(o.envFile))
         return 0;
     if (o.javaOptions && !checkJavaOptions(o.javaOptions))
@@ -211,7 +236,7 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (!copyFile(helperSource, lib / "jarhelper.jar"))
         return 0;
-    if (o.splash && !copyFile(o.splash, lib / (std::string(o.name) + ".bmp")))
+    if (o.splash && !copySplash(o.splash, lib / o.name))
         return 0;
     fs::path envFile = root / "config" / (std::string(o.name) + ".env");
     if (o.javaOptions ? !writeEnvFile(o.envFile, o.javaOptions, envFile.string())

@@ -3,8 +3,10 @@
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
 #include "platform/bmp_image.h"
+#include "platform/png_image.h"
 #include "settings/env_file_reader.h"
 #include "settings/jar_manifest.h"
+#include "support/strings.h"
 
 #include <cstring>
 #include <string>
@@ -69,22 +71,30 @@ int checkEnvLine(const char* path, int number, const std::string& text) {
 }
 } // namespace
 
+bool isPngSplash(const char* path) {
+    size_t length = strlen(path);
+    return length >= 4 && strEqualsIgnoreCaseN(path + length - 4, ".png", 4);
+}
+
 int checkSplashFile(const char* path, bool windowsTarget) {
     std::vector<uint8_t> bytes;
     if (!readFileBytes(path, &bytes, 256u * 1024 * 1024))
         return kitError("the splash %s cannot be read", path);
     const char* why = nullptr;
     int ok;
-    if (windowsTarget) {
-        ok = checkBmpLayout(bytes.data(), bytes.size(), &why);
-    } else {
+    bool png = isPngSplash(path);
+    if (png || !windowsTarget) {
+        // The launcher decodes it itself: decoded here the same way.
         BmpImage image = {0, 0, nullptr};
-        ok = decodeBmp(bytes.data(), bytes.size(), &image, &why);
+        ok = png ? decodePng(bytes.data(), bytes.size(), &image, &why)
+                 : decodeBmp(bytes.data(), bytes.size(), &image, &why);
         freeBmpImage(&image);
+    } else {
+        ok = checkBmpLayout(bytes.data(), bytes.size(), &why);
     }
     if (!ok)
-        return kitError("the splash %s is not a BMP the launcher can show: %s", path,
-                        why ? why : "unknown layout");
+        return kitError("the splash %s is not a %s the launcher can show: %s", path,
+                        png ? "PNG" : "BMP", why ? why : "unknown layout");
     return 1;
 }
 

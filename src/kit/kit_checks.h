@@ -5,6 +5,8 @@
 // A splash the target's launcher can show: a BMP that Windows loads (any layout within the
 // file) or that the Linux launcher decodes (uncompressed).
 int checkSplashFile(const char* path, bool windowsTarget);
+// Whether the splash is a PNG (by its name), which goes to lib/<Name>.png.
+bool isPngSplash(const char* path);
 // Every line of an environment file: empty, a comment, or "set"/"add", a name and a value,
 // within the launcher's bounds; a refusal names the line.
 int checkEnvFile(const char* path);

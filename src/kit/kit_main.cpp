@@ -16,7 +16,7 @@ namespace {
 const char usage[] =
     "usage:\n"
     "  launcher-kit create --name Acme --jar acme.jar --out dist/Acme\n"
-    "      [--splash x.bmp] [--env-file f] [--jars dir] [--libs dir]\n"
+    "      [--splash x.png|x.bmp] [--env-file f] [--jars dir] [--libs dir]\n"
     "      [--files src[=dest]]... [--main-class name]\n"
     "      [--runtime <jdk home> [--modules list|auto] [--add-modules list]]\n"
     "      [--target windows|linux] [--from <kit dir>] [--icon x.ico] [--version 1.2.3]\n"

@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 import harness
+from test_splash_png_display import png_file
 import test_launch_standin
 
 BUILD = harness.CONFIG["build_dir"]
@@ -144,6 +145,7 @@ class KitTestCase(unittest.TestCase):
 
     def write(self, name, data):
         full = self.path(name)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
         return full
@@ -192,6 +194,10 @@ class RefusalTest(KitTestCase):
     def test_refusals(self):
         good_jar = os.path.join(JAVA, "fixtures", "plain.jar")
         bad_bmp = self.write("bad.bmp", b"BM" + b"\0" * 20)
+        cut_png = self.write("cut.png", png_file(40, 30)[:60])
+        bmp_png = self.write("bmp.png", bmp())
+        good_png = self.write("scaled/splash.png", png_file(40, 30))
+        bad_scaled_png = self.write("scaled/splash@2x.png", png_file(80, 60)[:70])
         bad_ico = self.write("bad.ico", b"\0\0\1\0\1\0" + b"\0" * 16)
         no_value = self.write("no_value.env", "# settings\nset A 1\n\nset ONLY\n")
         bad_keyword = self.write("keyword.env", "set A 1\r\nexport B 2\r\n")
@@ -213,6 +219,13 @@ class RefusalTest(KitTestCase):
             ("not a jar", ["--jar", bad_bmp], "cannot be used: it is not a jar (zip) file", 1),
             ("bad BMP", ["--jar", good_jar, "--splash", bad_bmp],
              "is not a BMP the launcher can show", 1),
+            ("cut PNG", ["--jar", good_jar, "--splash", cut_png],
+             "the splash %s is not a PNG the launcher can show: the PNG file is damaged or cut "
+             "short" % harness.native_path(cut_png), 1),
+            ("BMP named .png", ["--jar", good_jar, "--splash", bmp_png],
+             "is not a PNG the launcher can show: not a PNG file", 1),
+            ("bad @2x form beside a good PNG", ["--jar", good_jar, "--splash", good_png],
+             "the splash %s is not a PNG" % harness.native_path(bad_scaled_png), 1),
             ("env line without a value", ["--jar", good_jar, "--env-file", no_value],
              "no_value.env, line 4: \"set ONLY\" needs a value", 1),
             ("env line with an unknown keyword", ["--jar", good_jar, "--env-file", bad_keyword],
@@ -283,6 +296,21 @@ class RefusalTest(KitTestCase):
                 self.assertEqual(result.code, 1, result)
                 self.assertIn(expected, result.stderr)
                 self.assertEqual(read_bytes(not_pe), before)
+
+
+class PngSplashCreateTest(KitTestCase):
+    def test_a_png_splash_and_its_scaled_forms_go_to_lib(self):
+        splash = self.write("art/splash.png", png_file(40, 30))
+        double = self.write("art/splash@2x.png", png_file(80, 60))
+        out = self.path("dist", "Acme")
+        result = self.kit_run("create", "--name", "Acme", "--jar",
+                              os.path.join(JAVA, "fixtures", "plain.jar"), "--out", out,
+                              "--splash", splash)
+        self.assertEqual(result.code, 0, result)
+        for source, name in ((splash, "Acme.png"), (double, "Acme@2x.png")):
+            self.assertEqual(read_bytes(os.path.join(out, "lib", name)), read_bytes(source))
+        self.assertFalse(os.path.exists(os.path.join(out, "lib", "Acme.bmp")))
+        self.assertFalse(os.path.exists(os.path.join(out, "lib", "Acme@1.5x.png")))
 
 
 @unittest.skipIf(harness.WINDOWS, "the real JVM and jlink run on Linux")
