@@ -18,6 +18,40 @@ int sizeFits(int64_t width, int64_t height) {
     return width <= bmpMaxSide && height <= bmpMaxSide && width * height <= pngMaxPixels;
 }
 
+// A copy of the file without its empty IDAT chunks, or null when it has none. The image data
+// is the IDATs' bytes run together, so an empty one adds nothing; this stb_image copies from a
+// null buffer for one.
+uint8_t* withoutEmptyData(const uint8_t* data, size_t size, size_t* newSize) {
+    size_t at = 8;
+    bool any = false;
+    while (!any && at + 12 <= size) {
+        uint32_t length = readBe32(data + at);
+        any = length == 0 && memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (length > size - at - 12)
+            break;
+        at += 12 + (size_t)length;
+    }
+    if (!any)
+        return nullptr;
+    uint8_t* copy = static_cast<uint8_t*>(malloc(size));
+    if (!copy)
+        return nullptr;
+    memcpy(copy, data, 8);
+    size_t out = 8;
+    for (at = 8; at < size;) {
+        size_t chunk = size - at;
+        if (at + 12 <= size && readBe32(data + at) <= size - at - 12)
+            chunk = 12 + (size_t)readBe32(data + at);
+        if (!(chunk == 12 && memcmp(data + at + 4, "IDAT", 4) == 0)) {
+            memcpy(copy + out, data + at, chunk);
+            out += chunk;
+        }
+        at += chunk;
+    }
+    *newSize = out;
+    return copy;
+}
+
 int refuse(BmpImage* image, const char** why, const char* reason) {
     *image = BmpImage{};
     *why = reason;
@@ -44,7 +78,12 @@ int decodePng(const uint8_t* data, size_t size, BmpImage* image, const char** wh
         return refuse(image, why, "the PNG file's header is damaged");
     if (width <= 0 || height <= 0 || !sizeFits(width, height))
         return refuse(image, why, "the PNG's declared size is too large for a splash");
-    uint8_t* rgba = stbi_load_from_memory(data, (int)size, &width, &height, &channels, 4);
+    size_t cleanSize = 0;
+    uint8_t* clean = withoutEmptyData(data, size, &cleanSize);
+    uint8_t* rgba =
+        clean ? stbi_load_from_memory(clean, (int)cleanSize, &width, &height, &channels, 4)
+              : stbi_load_from_memory(data, (int)size, &width, &height, &channels, 4);
+    free(clean);
     if (!rgba)
         return refuse(image, why, "the PNG file is damaged or cut short");
     uint32_t* pixels = (uint32_t*)malloc((size_t)width * (size_t)height * sizeof(uint32_t));
