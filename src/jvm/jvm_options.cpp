@@ -9,6 +9,7 @@
 #include "settings/class_path.h"
 #include "settings/java_options.h"
 #include "settings/options.h"
+#include "settings/user_vm_options.h"
 #include "support/log.h"
 
 #include <cstdlib>
@@ -100,9 +101,11 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
         return;
     unsigned selectedCount = 0;
     char** selected = selectJvmOptions(argc, argv, &selectedCount);
-    // The JVM-only channel comes before the command line, whose options therefore win.
+    // The JVM-only channels come before the command line, whose options therefore win; the
+    // user's own file comes after the installation's JDK_JAVA_OPTIONS.
     StringList fromEnvironment{};
     addJdkJavaOptions(&fromEnvironment);
+    addUserVmOptions(&fromEnvironment);
     int modulesGiven = 0;
     for (int i = 0; i < fromEnvironment.count; i++)
         modulesGiven = modulesGiven || strncmp(fromEnvironment.items[i], "--add-modules", 13) == 0;
