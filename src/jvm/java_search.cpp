@@ -11,237 +11,329 @@
 #include "support/log.h"
 #include "support/strings.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 const char* const topic = "javaSearch";
 const char* const optionName = "-useJavaVersion";
+const char* const notJudged = "";
 
 struct Candidate {
-    std::string home;
-    std::string canonical;
+    char* home;
     const char* source;
     RuntimeRelease release;
-    bool hasRelease;
+    int hasRelease;
     const char* machine;
-    std::string reason; // empty: it fits
+    char* reason; // null: it fits
 };
 
 JavaVersionRange range;
-std::vector<Candidate> judged;
+Candidate* judged = nullptr;
+int judgedCount = 0;
 // Canonical paths of every directory looked at, runtime or not.
-std::vector<std::string> seen;
+StringList seen{};
 char* failure = nullptr;
 bool searched = false;
 
-std::string join(const std::string& dir, const char* name) {
-    std::string path = dir;
-    if (!path.empty() && path.back() != platformDirSeparator && path.back() != '/')
-        path += platformDirSeparator;
-    return path + name;
+// A batch of candidates (indices into judged) that one source gives.
+struct Batch {
+    int* items;
+    int count;
+};
+
+void batchAdd(Batch* batch, int index) {
+    if (index < 0)
+        return;
+    int* grown = (int*)realloc(batch->items, sizeof(int) * (size_t)(batch->count + 1));
+    if (!grown)
+        return;
+    batch->items = grown;
+    batch->items[batch->count++] = index;
 }
 
-std::string withoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && (path.back() == platformDirSeparator || path.back() == '/'))
-        path.pop_back();
+bool isSeparator(char c) {
+    return c == platformDirSeparator || c == '/';
+}
+
+// dir, a separator unless dir ends with one, and name: a new dynamic string.
+char* joinPath(const char* dir, const char* name) {
+    char* path = nullptr;
+    strSet(&path, dir);
+    size_t length = path ? strlen(path) : 0;
+    if (length > 0 && !isSeparator(path[length - 1])) {
+        const char separator[2] = {platformDirSeparator, '\0'};
+        strAppend(&path, separator);
+    }
+    strAppend(&path, name);
     return path;
 }
 
-void logCandidate(const Candidate& c) {
+void trimSeparators(char* path) {
+    size_t length = strlen(path);
+    while (length > 1 && isSeparator(path[length - 1]))
+        path[--length] = '\0';
+}
+
+// Where the last path element starts; null when there is one element only.
+char* lastSeparator(char* path) {
+    char* found = nullptr;
+    for (char* p = path; *p; p++)
+        if (isSeparator(*p))
+            found = p;
+    return found;
+}
+
+void logCandidate(const Candidate* c) {
     if (!isLogEnabled(topic))
         return;
-    std::string line = c.home + " (" + c.source + "): ";
-    if (c.hasRelease)
-        line += std::string("Java ") + c.release.versionText + ", " +
-                (c.release.implementor[0] ? c.release.implementor : "no implementor") + ", ";
-    line += c.machine ? c.machine : "unknown machine";
-    line += c.reason.empty() ? ": fits" : ": skipped, " + c.reason;
-    logString("Candidate", line.c_str());
+    char* line = nullptr;
+    strSet(&line, c->home);
+    strAppend(&line, " (");
+    strAppend(&line, c->source);
+    strAppend(&line, "): ");
+    if (c->hasRelease) {
+        strAppend(&line, "Java ");
+        strAppend(&line, c->release.versionText);
+        strAppend(&line, ", ");
+        strAppend(&line, c->release.implementor[0] ? c->release.implementor : "no implementor");
+        strAppend(&line, ", ");
+    }
+    strAppend(&line, c->machine ? c->machine : "unknown machine");
+    strAppend(&line, c->reason ? ": skipped, " : ": fits");
+    strAppend(&line, c->reason);
+    logString("Candidate", line);
+    strFree(&line);
+}
+
+// Why the runtime does not fit, as a new dynamic string; null when it fits.
+char* whyNot(const Candidate* c, const char* libraryWhy, const char* releaseWhy) {
+    char text[200];
+    const char* releaseArch = releaseMachine(c->release.osArch);
+    if (!c->machine) {
+        snprintf(text, sizeof text, "%s", libraryWhy);
+    } else if (strcmp(c->machine, platformMachineName) != 0) {
+        snprintf(text, sizeof text, "its %s is built for %s, this launcher for %s",
+                 platformJvmLibraryName, c->machine, platformMachineName);
+    } else if (!c->hasRelease) {
+        snprintf(text, sizeof text, "%s", releaseWhy);
+    } else if (*releaseArch && strcmp(releaseArch, platformMachineName) != 0) {
+        snprintf(text, sizeof text, "its release file says OS_ARCH=%s, this launcher is %s",
+                 c->release.osArch, platformMachineName);
+    } else if (!javaVersionInRange(&range, c->release.version[0])) {
+        char wanted[64];
+        describeJavaVersionRange(&range, wanted, sizeof wanted);
+        snprintf(text, sizeof text, "Java %d is not %s", c->release.version[0], wanted);
+    } else {
+        return nullptr;
+    }
+    char* reason = nullptr;
+    return strSet(&reason, text);
 }
 
 // Judges the directory as a runtime home: -1 when it was looked at before or is no runtime at
 // all (neither a JVM library nor a release file), else its index in judged.
-int judge(const std::string& given, const char* source) {
-    std::string home = withoutTrailingSeparators(given);
-    if (home.empty())
+int judge(const char* given, const char* source) {
+    char* home = nullptr;
+    if (!given || !*given || !strSet(&home, given))
         return -1;
-    char* canonical = platformCanonicalPath(home.c_str());
-    std::string key = canonical ? canonical : home;
-    free(canonical);
-    if (std::find(seen.begin(), seen.end(), key) != seen.end())
-        return -1;
-    seen.push_back(key);
-
-    Candidate c{home, key, source, {}, false, nullptr, std::string()};
-    std::string library = home + platformJvmLibraryRelPath;
-    const char* libraryWhy = "";
-    c.machine = libraryMachine(library.c_str(), &libraryWhy);
-    const char* releaseWhy = "";
-    c.hasRelease = readRuntimeRelease(home.c_str(), &c.release, &releaseWhy) != 0;
-    bool noLibrary = !c.machine && strcmp(libraryWhy, "no JVM library") == 0;
-    if (noLibrary && !c.hasRelease && strcmp(releaseWhy, "no release file") == 0) {
-        if (isLogEnabled(topic))
-            logString("Not a runtime home", home.c_str());
-        return -1;
-    }
-    const char* releaseArch = releaseMachine(c.release.osArch);
-    char text[200];
-    if (!c.machine) {
-        c.reason = libraryWhy;
-    } else if (strcmp(c.machine, platformMachineName) != 0) {
-        snprintf(text, sizeof text, "its %s is built for %s, this launcher for %s",
-                 platformJvmLibraryName, c.machine, platformMachineName);
-        c.reason = text;
-    } else if (!c.hasRelease) {
-        c.reason = releaseWhy;
-    } else if (*releaseArch && strcmp(releaseArch, platformMachineName) != 0) {
-        snprintf(text, sizeof text, "its release file says OS_ARCH=%s, this launcher is %s",
-                 c.release.osArch, platformMachineName);
-        c.reason = text;
-    } else if (!javaVersionInRange(&range, c.release.version[0])) {
-        char wanted[64];
-        describeJavaVersionRange(&range, wanted, sizeof wanted);
-        snprintf(text, sizeof text, "Java %d is not %s", c.release.version[0], wanted);
-        c.reason = text;
-    }
-    if (!c.machine && c.hasRelease && *releaseArch)
-        c.machine = releaseArch;
-    judged.push_back(c);
-    logCandidate(judged.back());
-    return (int)judged.size() - 1;
-}
-
-// Tries the fitting ones among the candidates, the newest first when ranked; 1 once a library
-// is loaded.
-bool tryBatch(std::vector<int> batch, bool ranked) {
-    batch.erase(std::remove_if(batch.begin(), batch.end(),
-                               [](int i) { return i < 0 || !judged[(size_t)i].reason.empty(); }),
-                batch.end());
-    if (ranked)
-        std::stable_sort(batch.begin(), batch.end(), [](int a, int b) {
-            return compareRuntimeVersions(&judged[(size_t)a].release, &judged[(size_t)b].release) >
-                   0;
-        });
-    for (int i : batch) {
-        Candidate& c = judged[(size_t)i];
-        getJvmDllProcFromJreHome("JNI_CreateJavaVM", c.home.c_str());
-        if (getLoadedJreHome()) {
-            if (isLogEnabled(topic))
-                logString("Chosen runtime", c.home.c_str());
-            return true;
+    trimSeparators(home);
+    char* canonical = platformCanonicalPath(home);
+    for (int i = 0; canonical && i < seen.count; i++) {
+        if (strcmp(seen.items[i], canonical) == 0) {
+            free(canonical);
+            strFree(&home);
+            return -1;
         }
-        c.reason = std::string("its ") + platformJvmLibraryName + " does not load";
-        logCandidate(c);
     }
-    return false;
+    if (canonical)
+        strListAdd(&seen.count, &seen.items, canonical, (const char*)nullptr);
+    free(canonical);
+
+    Candidate c{home, source, {}, 0, nullptr, nullptr};
+    char* library = nullptr;
+    strSet(&library, home);
+    strAppend(&library, platformJvmLibraryRelPath);
+    const char* libraryWhy = notJudged;
+    c.machine = libraryMachine(library, &libraryWhy);
+    strFree(&library);
+    const char* releaseWhy = notJudged;
+    c.hasRelease = readRuntimeRelease(home, &c.release, &releaseWhy);
+    if (!c.machine && !c.hasRelease && strcmp(libraryWhy, "no JVM library") == 0 &&
+        strcmp(releaseWhy, "no release file") == 0) {
+        if (isLogEnabled(topic))
+            logString("Not a runtime home", home);
+        strFree(&home);
+        return -1;
+    }
+    c.reason = whyNot(&c, libraryWhy, releaseWhy);
+    if (!c.machine && c.hasRelease && *releaseMachine(c.release.osArch))
+        c.machine = releaseMachine(c.release.osArch);
+    Candidate* grown = (Candidate*)realloc(judged, sizeof(Candidate) * (size_t)(judgedCount + 1));
+    if (!grown) {
+        strFree(&c.home);
+        strFree(&c.reason);
+        return -1;
+    }
+    judged = grown;
+    judged[judgedCount] = c;
+    logCandidate(&judged[judgedCount]);
+    return judgedCount++;
 }
 
-// The directory itself when it is a runtime, and each of its subdirectories.
-void judgeDirAndChildren(const std::string& dir, const char* source, std::vector<int>* batch) {
-    batch->push_back(judge(dir, source));
-    PlatformDirListing* listing = platformOpenDirListing(dir.c_str());
+// Tries the fitting ones among the batch's candidates, the newest first when ranked, and frees
+// the batch; true once a library is loaded.
+bool tryBatch(Batch* batch, bool ranked) {
+    int fits = 0;
+    for (int i = 0; i < batch->count; i++)
+        if (!judged[batch->items[i]].reason)
+            batch->items[fits++] = batch->items[i];
+    // Insertion sort: stable, and a machine has a handful of runtimes.
+    for (int i = 1; ranked && i < fits; i++) {
+        int item = batch->items[i];
+        int j = i;
+        for (; j > 0 && compareRuntimeVersions(&judged[batch->items[j - 1]].release,
+                                               &judged[item].release) < 0;
+             j--)
+            batch->items[j] = batch->items[j - 1];
+        batch->items[j] = item;
+    }
+    bool loaded = false;
+    for (int i = 0; i < fits && !loaded; i++) {
+        Candidate* c = &judged[batch->items[i]];
+        getJvmDllProcFromJreHome("JNI_CreateJavaVM", c->home);
+        loaded = getLoadedJreHome() != nullptr;
+        if (loaded) {
+            if (isLogEnabled(topic))
+                logString("Chosen runtime", c->home);
+        } else {
+            strSet(&c->reason, "its ");
+            strAppend(&c->reason, platformJvmLibraryName);
+            strAppend(&c->reason, " does not load");
+            logCandidate(c);
+        }
+    }
+    free(batch->items);
+    batch->items = nullptr;
+    batch->count = 0;
+    return loaded;
+}
+
+// Each subdirectory of dir, judged.
+void judgeChildren(const char* dir, const char* source, Batch* batch) {
+    PlatformDirListing* listing = platformOpenDirListing(dir);
     if (!listing)
         return;
-    std::vector<std::string> names;
+    // The names first: judging lists other directories.
+    StringList names{};
     while (const char* name = platformNextDirEntry(listing))
         if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
-            names.push_back(name);
+            strListAdd(&names.count, &names.items, name, (const char*)nullptr);
     platformCloseDirListing(listing);
-    for (const std::string& name : names)
-        batch->push_back(judge(join(dir, name.c_str()), source));
-}
-
-std::vector<std::string> splitList(const char* text) {
-    std::vector<std::string> items;
-    std::string item;
-    for (const char* p = text ? text : "";; p++) {
-        if (*p == platformListSeparator || !*p) {
-            if (!item.empty())
-                items.push_back(item);
-            item.clear();
-            if (!*p)
-                break;
-        } else {
-            item += *p;
-        }
+    for (int i = 0; i < names.count; i++) {
+        char* home = joinPath(dir, names.items[i]);
+        batchAdd(batch, judge(home, source));
+        strFree(&home);
     }
-    return items;
+    strListFree(&names.count, &names.items);
 }
 
-bool isBinDir(const std::string& path) {
-    std::string trimmed = withoutTrailingSeparators(path);
-    size_t cut = trimmed.find_last_of(std::string(1, platformDirSeparator) + "/");
-    return cut != std::string::npos && strEqualsIgnoreCase(trimmed.c_str() + cut + 1, "bin");
-}
-
-std::string parentOf(const std::string& path) {
-    std::string trimmed = withoutTrailingSeparators(path);
-    size_t cut = trimmed.find_last_of(std::string(1, platformDirSeparator) + "/");
-    return cut == std::string::npos ? std::string() : trimmed.substr(0, cut);
+// The list's non-empty elements, split at platformListSeparator.
+void splitList(const char* text, StringList* items) {
+    StringList parts{};
+    if (text)
+        strListSplit(&parts.count, &parts.items, text, platformListSeparator);
+    for (int i = 0; i < parts.count; i++)
+        if (*parts.items[i])
+            strListAdd(&items->count, &items->items, parts.items[i], (const char*)nullptr);
+    strListFree(&parts.count, &parts.items);
 }
 
 void registryVisit(const char* value, void* context) {
-    static_cast<std::vector<std::string>*>(context)->push_back(value);
+    StringList* homes = static_cast<StringList*>(context);
+    strListAdd(&homes->count, &homes->items, value, (const char*)nullptr);
 }
 
 bool searchPrivateRuntime() {
-    std::vector<int> batch;
+    Batch batch{};
     const char* baseDir = getProgBaseDir();
-    std::string base = baseDir ? baseDir : "";
     char* archRoot = nullptr;
-    if (getOptionValue("-useArchJreRootDir", &archRoot) && *archRoot)
-        batch.push_back(
-            judge((archRoot[0] == '.' ? base : std::string()) + join(archRoot, "java_amd64"),
-                  "private runtime"));
+    if (getOptionValue("-useArchJreRootDir", &archRoot) && *archRoot) {
+        char* home = nullptr;
+        strSet(&home, archRoot[0] == '.' && baseDir ? baseDir : "");
+        char* below = joinPath(archRoot, "java_amd64");
+        strAppend(&home, below);
+        strFree(&below);
+        batchAdd(&batch, judge(home, "private runtime"));
+        strFree(&home);
+    }
     strFree(&archRoot);
-    const std::string lib = join(join(base, ".."), "lib");
-    batch.push_back(judge(join(lib, "java_amd64"), "private runtime"));
-    batch.push_back(judge(join(lib, "java"), "private runtime"));
-    return tryBatch(batch, false);
+    static const char* const homes[] = {"java_amd64", "java"};
+    for (const char* name : homes) {
+        const char relative[] = {'.', '.', platformDirSeparator, 'l', 'i', 'b', '\0'};
+        char* lib = joinPath(baseDir ? baseDir : "", relative);
+        char* home = joinPath(lib, name);
+        batchAdd(&batch, judge(home, "private runtime"));
+        strFree(&home);
+        strFree(&lib);
+    }
+    return tryBatch(&batch, false);
 }
 
-bool searchNamed(const char* optionOrVariable, bool isOption) {
+bool searchNamed(const char* name, bool isOption) {
     char* value = nullptr;
-    bool found = isOption ? getOptionValue(optionOrVariable, &value) != 0
-                          : getEnv(&value, optionOrVariable) != nullptr;
-    bool loaded = found && *value && tryBatch({judge(value, optionOrVariable)}, false);
+    bool found = isOption ? getOptionValue(name, &value) != 0 : getEnv(&value, name) != nullptr;
+    Batch batch{};
+    if (found)
+        batchAdd(&batch, judge(value, name));
     strFree(&value);
-    return loaded;
+    return tryBatch(&batch, false);
 }
 
 bool searchPath() {
     char* path = nullptr;
     getEnv(&path, "PATH");
-    std::vector<int> batch;
-    for (const std::string& entry : splitList(path)) {
-        batch.push_back(judge(entry, "PATH"));
-        if (isBinDir(entry))
-            batch.push_back(judge(parentOf(entry), "PATH"));
-    }
+    StringList entries{};
+    splitList(path, &entries);
     strFree(&path);
-    return tryBatch(batch, false);
+    Batch batch{};
+    for (int i = 0; i < entries.count; i++) {
+        char* entry = entries.items[i];
+        batchAdd(&batch, judge(entry, "PATH"));
+        // An installer puts the runtime's bin on PATH, not its home.
+        trimSeparators(entry);
+        char* last = lastSeparator(entry);
+        if (last && last != entry && strEqualsIgnoreCase(last + 1, "bin")) {
+            *last = '\0';
+            batchAdd(&batch, judge(entry, "PATH"));
+        }
+    }
+    strListFree(&entries.count, &entries.items);
+    return tryBatch(&batch, false);
 }
 
+// Each entry, itself a runtime or a directory of runtimes: the first entry with a fit wins,
+// and within it the newest.
 bool searchDirs() {
     char* dirs = nullptr;
     getEnv(&dirs, "JAVA_SEARCH_DIRS");
-    std::vector<std::string> entries = splitList(dirs);
+    StringList entries{};
+    splitList(dirs, &entries);
     strFree(&dirs);
-    for (const std::string& entry : entries) {
-        char* expanded = expandWord(entry.c_str());
-        std::vector<int> batch;
-        if (expanded)
-            judgeDirAndChildren(expanded, "JAVA_SEARCH_DIRS", &batch);
-        free(expanded);
-        if (tryBatch(batch, true))
-            return true;
+    bool loaded = false;
+    for (int i = 0; i < entries.count && !loaded; i++) {
+        char* dir = expandWord(entries.items[i]);
+        Batch batch{};
+        if (dir) {
+            batchAdd(&batch, judge(dir, "JAVA_SEARCH_DIRS"));
+            judgeChildren(dir, "JAVA_SEARCH_DIRS", &batch);
+        }
+        free(dir);
+        loaded = tryBatch(&batch, true);
     }
-    return false;
+    strListFree(&entries.count, &entries.items);
+    return loaded;
 }
 
 bool searchRegistered() {
@@ -260,55 +352,63 @@ bool searchRegistered() {
     // Oracle's and Red Hat's JavaHome, Azul's and BellSoft's InstallationPath, the MSI "Path"
     // of the others, each a few levels below the vendor's key.
     static const char* const valueNames[] = {"JavaHome", "InstallationPath", "Path"};
-    std::vector<std::string> homes;
+    StringList homes{};
     for (const char* key : keys)
         platformVisitRegistryStrings(key, 4, valueNames, 3, registryVisit, &homes);
-    std::vector<int> batch;
-    for (const std::string& home : homes)
-        batch.push_back(judge(home, "registry"));
+    Batch batch{};
+    for (int i = 0; i < homes.count; i++)
+        batchAdd(&batch, judge(homes.items[i], "registry"));
+    strListFree(&homes.count, &homes.items);
     char* parents = platformRuntimeParentDirs();
-    for (const std::string& parent : splitList(parents)) {
-        PlatformDirListing* listing = platformOpenDirListing(parent.c_str());
-        if (!listing)
-            continue;
-        std::vector<std::string> names;
-        while (const char* name = platformNextDirEntry(listing))
-            if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
-                names.push_back(name);
-        platformCloseDirListing(listing);
-        for (const std::string& name : names)
-            batch.push_back(judge(join(parent, name.c_str()), "installed"));
-    }
+    StringList dirs{};
+    splitList(parents, &dirs);
     free(parents);
-    return tryBatch(batch, true);
+    for (int i = 0; i < dirs.count; i++)
+        judgeChildren(dirs.items[i], "installed", &batch);
+    strListFree(&dirs.count, &dirs.items);
+    return tryBatch(&batch, true);
 }
 
 void describeFailure() {
     char wanted[64];
     describeJavaVersionRange(&range, wanted, sizeof wanted);
-    std::string text = std::string("This application needs ") + wanted + " (" +
-                       platformMachineName + "), and none was found.";
-    if (judged.empty())
-        text += "\n\nNo Java runtime was found on this computer.";
-    else
-        text += "\n\nJava runtimes found:";
-    for (const Candidate& c : judged) {
-        text += "\n- ";
-        text += c.hasRelease ? std::string("Java ") + c.release.versionText : "Java ?";
-        text += std::string(" (") + (c.machine ? c.machine : "unknown machine") + ") " + c.home +
-                ": " + c.reason;
+    StrBuilder text{};
+    strBuilderAppend(&text, "This application needs ");
+    strBuilderAppend(&text, wanted);
+    strBuilderAppend(&text, " (");
+    strBuilderAppend(&text, platformMachineName);
+    strBuilderAppend(&text, "), and none was found.\n\n");
+    strBuilderAppend(&text, judgedCount ? "Java runtimes found:"
+                                        : "No Java runtime was found on this computer.");
+    for (int i = 0; i < judgedCount; i++) {
+        const Candidate* c = &judged[i];
+        strBuilderAppend(&text, "\n- Java ");
+        strBuilderAppend(&text, c->hasRelease ? c->release.versionText : "?");
+        strBuilderAppend(&text, " (");
+        strBuilderAppend(&text, c->machine ? c->machine : "unknown machine");
+        strBuilderAppend(&text, ") ");
+        strBuilderAppend(&text, c->home);
+        strBuilderAppend(&text, ": ");
+        strBuilderAppend(&text, c->reason);
     }
     char* url = nullptr;
-    if (getEnv(&url, "JAVA_DOWNLOAD_URL") && *url)
-        text += std::string("\n\nJava can be downloaded from ") + url;
+    if (getEnv(&url, "JAVA_DOWNLOAD_URL") && *url) {
+        strBuilderAppend(&text, "\n\nJava can be downloaded from ");
+        strBuilderAppend(&text, url);
+    }
     strFree(&url);
-    strSet(&failure, text.c_str());
+    strBuilderRelease(&text, &failure);
 }
 
-void setMalformedRange(const char* value) {
-    std::string text = std::string("The value of ") + optionName + " (USEJAVAVERSION), \"" +
-                       (value ? value : "") + "\", is none of the forms 17, 17+ or 17..21";
-    strSet(&failure, text.c_str());
+void forgetCandidates() {
+    for (int i = 0; i < judgedCount; i++) {
+        strFree(&judged[i].home);
+        strFree(&judged[i].reason);
+    }
+    free(judged);
+    judged = nullptr;
+    judgedCount = 0;
+    strListFree(&seen.count, &seen.items);
 }
 } // namespace
 
@@ -323,24 +423,29 @@ int searchJavaRuntime() {
     char* value = nullptr;
     getOption(optionName, &value);
     if (!parseJavaVersionRange(value, &range)) {
-        setMalformedRange(value);
+        strSet(&failure, "The value of -useJavaVersion (USEJAVAVERSION), \"");
+        strAppend(&failure, value ? value : "");
+        strAppend(&failure, "\", is none of the forms 17, 17+ or 17..21");
         strFree(&value);
         return 0;
     }
+    strFree(&value);
     if (isLogEnabled(topic)) {
         char wanted[64];
         describeJavaVersionRange(&range, wanted, sizeof wanted);
-        std::string line = std::string(wanted) + " for " + platformMachineName;
-        logString("Looking for", line.c_str());
+        char* line = nullptr;
+        strSet(&line, wanted);
+        strAppend(&line, " for ");
+        strAppend(&line, platformMachineName);
+        logString("Looking for", line);
+        strFree(&line);
     }
-    strFree(&value);
     bool loaded = searchPrivateRuntime() || searchNamed("-useJreHomeDir", true) ||
                   searchNamed("JAVA_HOME", false) || searchPath() || searchDirs() ||
                   searchRegistered();
     if (!loaded)
         describeFailure();
-    judged.clear();
-    seen.clear();
+    forgetCandidates();
     return loaded;
 }
 
