@@ -1,6 +1,7 @@
 #include "jvm/jvm_options.h"
 
 #include "jvm/app_cds.h"
+#include "jvm/crash_file.h"
 #include "jvm/heap_size.h"
 #include "jvm/launch_properties.h"
 #include "jvm/manifest_options.h"
@@ -131,5 +132,7 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
     if (noSplash && platformJvmReducesSignals)
         strListAdd(&options->count, &options->items, "-Xrs", (const char*)nullptr);
     sizeJvmHeap(options, xmxIndex, xmsIndex);
+    addCrashFileOption(options);
+    // Last: the archive's options are all that -useAppCds adds.
     addAppCdsOptions(jreHome, options);
 }
