@@ -13,8 +13,9 @@ import launch_apps
 
 # The installed Windows launcher must stay within this size. 300 KiB until the zip64 jar reader,
 # the bounded single-instance exchange, the private archive files and the settings' names came
-# in (321.5 KiB with them).
-MAX_WINDOWS_EXE = 330 * 1024
+# in (321.5 KiB with them); 330 KiB until the search for an installed runtime, the user's
+# vmoptions file and the crash report's place came in (335.5 KiB with them).
+MAX_WINDOWS_EXE = 340 * 1024
 
 
 def elf_sections(data):
