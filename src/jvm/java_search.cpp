@@ -369,17 +369,23 @@ bool searchRegistered() {
     return tryBatch(&batch, true);
 }
 
+// The failure's first line, from a format with up to two %s (the user guide's troubleshooting
+// table lists each format).
+void formatFailure(const char* format, const char* first, const char* second) {
+    char text[600];
+    snprintf(text, sizeof text, format, first, second);
+    strSet(&failure, text);
+}
+
 void describeFailure() {
     char wanted[64];
     describeJavaVersionRange(&range, wanted, sizeof wanted);
+    formatFailure("This application needs %s (%s), and none was found.", wanted,
+                  platformMachineName);
     StrBuilder text{};
-    strBuilderAppend(&text, "This application needs ");
-    strBuilderAppend(&text, wanted);
-    strBuilderAppend(&text, " (");
-    strBuilderAppend(&text, platformMachineName);
-    strBuilderAppend(&text, "), and none was found.\n\n");
-    strBuilderAppend(&text, judgedCount ? "Java runtimes found:"
-                                        : "No Java runtime was found on this computer.");
+    strBuilderAdopt(&text, &failure);
+    strBuilderAppend(&text, judgedCount ? "\n\nJava runtimes found:"
+                                        : "\n\nNo Java runtime was found on this computer.");
     for (int i = 0; i < judgedCount; i++) {
         const Candidate* c = &judged[i];
         strBuilderAppend(&text, "\n- Java ");
@@ -423,9 +429,9 @@ int searchJavaRuntime() {
     char* value = nullptr;
     getOption(optionName, &value);
     if (!parseJavaVersionRange(value, &range)) {
-        strSet(&failure, "The value of -useJavaVersion (USEJAVAVERSION), \"");
-        strAppend(&failure, value ? value : "");
-        strAppend(&failure, "\", is none of the forms 17, 17+ or 17..21");
+        formatFailure("The value of -useJavaVersion (USEJAVAVERSION), \"%s\", is none of the "
+                      "forms 17, 17+ or 17..21",
+                      value ? value : "", "");
         strFree(&value);
         return 0;
     }
