@@ -125,7 +125,7 @@ class JavaSearchTest(harness.InstallTestCase):
         good = os.path.join(self.scratch, "good")
         os.makedirs(good)
         os.symlink(JDK17, os.path.join(good, "jdk-17"))
-        release = 'IMPLEMENTOR="Test"\nJAVA_VERSION="16.0.1"\nOS_ARCH="x86_64"\n'
+        release = 'IMPLEMENTOR="Test"\nJAVA_VERSION="99.0.1"\nOS_ARCH="x86_64"\n'
         fakes = {
             "arm64-library": (elf_header(183), release,
                               "its libjvm.so is built for aarch64, this launcher for x86_64"),
@@ -146,7 +146,7 @@ class JavaSearchTest(harness.InstallTestCase):
             self.fake_home(company, name, library, text)
         # The company's directory first: each of its runtimes is skipped, the next entry wins.
         env = "set JAVA_SEARCH_DIRS %s:$HOME/nothing:%s\n" % (company, good)
-        result = self.start("-doLog", "javaSearch", env_file=env, USEJAVAVERSION="16..17")
+        result = self.start("-doLog", "javaSearch", env_file=env, USEJAVAVERSION="17..99")
         self.assertEqual(self.java_home(result), JDK17)
         self.assertEqual(self.chosen(), os.path.join(good, "jdk-17"))
         log = self.install.log()
@@ -156,7 +156,8 @@ class JavaSearchTest(harness.InstallTestCase):
                 re.escape(os.path.join(company, name)), re.escape(reason)))
 
         # Nothing fits: every runtime found is listed with its reason, exit -1, no crash.
-        result = self.start(env_file="set JAVA_SEARCH_DIRS %s\n" % company, USEJAVAVERSION="16")
+        # (No machine has a Java 99: nothing else fits either.)
+        result = self.start(env_file="set JAVA_SEARCH_DIRS %s\n" % company, USEJAVAVERSION="99")
         self.assertEqual(result.code, harness.EXIT_FATAL, result)
         for name, (_, _, reason) in fakes.items():
             self.assertIn(" %s: %s\n" % (os.path.join(company, name), reason), result.stdout)
