@@ -14,8 +14,6 @@ import harness
 import launch_apps
 from launch_apps import demo_lines
 
-SANITIZED = harness.CONFIG["sanitized"] == "ON"
-
 
 def runtime_of(feature):
     """The home of a runtime of this feature release under /usr/lib/jvm, or None."""
