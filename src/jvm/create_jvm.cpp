@@ -2,6 +2,7 @@
 
 #include "jvm/app_cds.h"
 
+#include "jvm/java_search.h"
 #include "jvm/jni_errors.h"
 #include "jvm/jvm_hooks.h"
 #include "jvm/jvm_library.h"
@@ -23,6 +24,10 @@ typedef jint(JNICALL* CreateJavaVMProc)(JavaVM** vm, void** env, void* args);
 void reportLibraryMissing(JvmErrorCallback errorCallback) {
     if (!errorCallback)
         return;
+    if (const char* searchFailure = javaSearchFailure()) {
+        errorCallback(searchFailure);
+        return;
+    }
     char message[64];
     snprintf(message, sizeof message, "Cannot load %s (path set?)", platformJvmLibraryName);
     errorCallback(message);

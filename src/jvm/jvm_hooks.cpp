@@ -32,6 +32,9 @@ std::atomic<bool> copying{false};
 std::atomic<const char*> droppedLineStart{nullptr};
 std::atomic<bool> droppingLine{false};
 
+// Written whole before the VM runs: the crash path only reads it.
+char crashReportLine[1200];
+
 void (*creationErrorCallback)(const char*) = nullptr;
 int creationOptionCount = 0;
 const JavaVMOption* creationOptions = nullptr;
@@ -178,6 +181,8 @@ void JNICALL abortHook() {
         return;
     }
     logLineInCrash("JVM aborted");
+    if (crashReportLine[0])
+        logLineInCrash(crashReportLine);
 }
 } // namespace
 
@@ -219,6 +224,16 @@ void endJvmCreation() {
 
 const char* jvmCreationOutput() {
     return keptText();
+}
+
+void setJvmCrashReport(const char* path) {
+    const char label[] = "The JVM's crash report: ";
+    size_t length = path ? strlen(path) : 0;
+    crashReportLine[0] = '\0';
+    if (path && sizeof label + length <= sizeof crashReportLine) {
+        memcpy(crashReportLine, label, sizeof label - 1);
+        memcpy(crashReportLine + sizeof label - 1, path, length + 1);
+    }
 }
 
 void dropJvmOutputLines(const char* start) {

@@ -24,3 +24,7 @@ const char* jvmCreationOutput();
 // ignored), for lines that this launcher's own options make the VM print: the application's
 // user never asked for them. Null stops it. The text must live as long as the VM.
 void dropJvmOutputLines(const char* start);
+
+// The crash report's path, which the crash path names after "JVM aborted" (a copy is kept;
+// null names none).
+void setJvmCrashReport(const char* path);

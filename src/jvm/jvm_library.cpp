@@ -1,5 +1,6 @@
 #include "jvm/jvm_library.h"
 
+#include "jvm/java_search.h"
 #include "platform/platform.h"
 #include "settings/env_file.h"
 #include "settings/options.h"
@@ -113,6 +114,11 @@ void* getJvmDllProc(const char* procName) {
     int logging = isLogEnabled(topic);
     if (logging)
         logString("getJvmDllProc", procName);
+    if (isJavaSearchOn()) {
+        if (!jvmDllModule && !searchJavaRuntime())
+            return nullptr;
+        return lookupInLoadedLibrary(procName, logging);
+    }
     char* jreHome = nullptr;
     if (getOptionValue("-useJreHomeDir", &jreHome)) {
         void* proc = getJvmDllProcFromJreHome(procName, jreHome);

@@ -1,5 +1,6 @@
 // Locating and loading the JVM library: the one home named by "-useJreHomeDir", or every PATH
-// element tried as a JRE home. Once loaded, the library stays loaded and answers every lookup.
+// element tried as a JRE home; with "-useJavaVersion", the search of java_search.h. Once loaded,
+// the library stays loaded and answers every lookup.
 #pragma once
 
 // The address of an export of the JVM library, or null when no JRE home yields it.

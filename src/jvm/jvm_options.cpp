@@ -1,6 +1,7 @@
 #include "jvm/jvm_options.h"
 
 #include "jvm/app_cds.h"
+#include "jvm/crash_file.h"
 #include "jvm/heap_size.h"
 #include "jvm/launch_properties.h"
 #include "jvm/manifest_options.h"
@@ -9,6 +10,7 @@
 #include "settings/class_path.h"
 #include "settings/java_options.h"
 #include "settings/options.h"
+#include "settings/user_vm_options.h"
 #include "support/log.h"
 
 #include <cstdlib>
@@ -100,9 +102,11 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
         return;
     unsigned selectedCount = 0;
     char** selected = selectJvmOptions(argc, argv, &selectedCount);
-    // The JVM-only channel comes before the command line, whose options therefore win.
+    // The JVM-only channels come before the command line, whose options therefore win; the
+    // user's own file comes after the installation's JDK_JAVA_OPTIONS.
     StringList fromEnvironment{};
     addJdkJavaOptions(&fromEnvironment);
+    addUserVmOptions(&fromEnvironment);
     int modulesGiven = 0;
     for (int i = 0; i < fromEnvironment.count; i++)
         modulesGiven = modulesGiven || strncmp(fromEnvironment.items[i], "--add-modules", 13) == 0;
@@ -128,5 +132,7 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
     if (noSplash && platformJvmReducesSignals)
         strListAdd(&options->count, &options->items, "-Xrs", (const char*)nullptr);
     sizeJvmHeap(options, xmxIndex, xmsIndex);
+    addCrashFileOption(options);
+    // Last: the archive's options are all that -useAppCds adds.
     addAppCdsOptions(jreHome, options);
 }

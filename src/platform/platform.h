@@ -96,6 +96,28 @@ char* platformGetUserCacheDir();
 // separator; $TMPDIR (when absolute) else /tmp on Linux.
 char* platformGetTempDir();
 
+// The application's per-user settings directory, not created: %APPDATA%\<name> on Windows,
+// $XDG_CONFIG_HOME/<name> (else ~/.config/<name>) on Linux. A malloc'd path, or null when the
+// environment names none.
+char* platformGetUserConfigDir(const char* name);
+
+// ---------------------------------------------------------------------------------------------
+// Installed Java runtimes, for the search that "-useJavaVersion" starts
+// ---------------------------------------------------------------------------------------------
+
+// The machine this program runs as, named as runtime_machine.h names them: "x86_64".
+extern const char* const platformMachineName;
+// The directories whose subdirectories are registered runtimes, as one malloc'd list split by
+// platformListSeparator: the usual vendor directories under %ProgramFiles% on Windows;
+// /usr/lib/jvm, /usr/java, /opt and ~/.sdkman/candidates/java on Linux.
+char* platformRuntimeParentDirs();
+// RegOpenKeyExA (KEY_WOW64_64KEY) of the key below HKEY_LOCAL_MACHINE, then HKEY_CURRENT_USER,
+// and of each key below it down to depth levels: visit gets every string value (REG_SZ, or
+// REG_EXPAND_SZ expanded) whose name is one of names. Linux: nothing.
+void platformVisitRegistryStrings(const char* key, int depth, const char* const* names,
+                                  int nameCount, void (*visit)(const char* value, void* context),
+                                  void* context);
+
 // ---------------------------------------------------------------------------------------------
 // Output for the code the JVM calls back (its print hook, its crash path), which touches neither
 // the JVM's FILE* nor any C runtime's stdio

@@ -50,7 +50,10 @@ const char* const classPathOptions[] = {"-cp", "-classpath", "--class-path"};
 // Ignored by the java command.
 const char* const ignoredOptions[] = {"-server", "-client"};
 
-// The variable's text while it is read, for the log line of a refusal.
+// Where the words being read come from: the variable or the user's file, for the messages.
+const char* source = "environment variable JDK_JAVA_OPTIONS";
+const char* sourceLabel = variable;
+// The text being read, for the log line of a refusal.
 const char* rawText = nullptr;
 
 bool isBlank(char c) {
@@ -75,18 +78,83 @@ bool nameIsOneOf(const char* word, const char* const* list, size_t n) {
     return false;
 }
 
-[[noreturn]] void refuseJavaOption(const char* format, const char* word) {
-    // Room for a whole word of the environment file.
-    char message[1200];
-    snprintf(message, sizeof message, format, word);
-    logString("JDK_JAVA_OPTIONS", rawText);
+// The format has two %s: the word and where it comes from, in the order given.
+[[noreturn]] void refuseJavaOption(const char* format, const char* first, const char* second) {
+    // Room for a whole word of the environment file, or a line of the user's file and its path.
+    char message[4096];
+    snprintf(message, sizeof message, format, first, second);
+    logString(sourceLabel, rawText);
     fatalError(message);
 }
 
 void addOption(StringList* options, const char* option) {
     strListAdd(&options->count, &options->items, option, (const char*)nullptr);
-    if (isLogEnabled(topic))
-        logString("JVM option from JDK_JAVA_OPTIONS", option);
+    if (isLogEnabled(topic)) {
+        char* label = nullptr;
+        strSet(&label, "JVM option from ");
+        strAppend(&label, sourceLabel);
+        logString(label, option);
+        strFree(&label);
+    }
+}
+
+void logIgnored(const char* why, const char* word) {
+    char* label = nullptr;
+    strSet(&label, "Ignored in ");
+    strAppend(&label, sourceLabel);
+    strAppend(&label, why);
+    logString(label, word);
+    strFree(&label);
+}
+
+// Checks and adds the words, read as the java command reads JDK_JAVA_OPTIONS.
+void addJavaOptionWords(const StringList* list, StringList* options) {
+    const StringList& words = *list;
+    for (int i = 0; i < words.count; i++) {
+        const char* word = words.items[i];
+        if (word[0] == '@')
+            refuseJavaOption("Option %s: argument files are not supported in %s", word, source);
+        if (word[0] != '-')
+            refuseJavaOption("Cannot specify main class in %s (%s)", source, word);
+        if (nameIsOneOf(word, refusedOptions, sizeof refusedOptions / sizeof *refusedOptions))
+            refuseJavaOption("Option %s is not allowed in %s", word, source);
+        bool unsupported = nameIsOneOf(word, unsupportedOptions,
+                                       sizeof unsupportedOptions / sizeof *unsupportedOptions);
+        for (const char* prefix : unsupportedPrefixes)
+            unsupported = unsupported || strncmp(word, prefix, strlen(prefix)) == 0;
+        if (unsupported)
+            refuseJavaOption("Option %s of the java command is not supported in %s", word, source);
+        if (strncmp(word, "--class-path=", 13) == 0) {
+            logIgnored(": the installation sets the class path", word);
+            continue;
+        }
+        bool classPath = isOneOf(word, classPathOptions);
+        if (classPath || isOneOf(word, valueOptions)) {
+            if (i + 1 >= words.count)
+                refuseJavaOption("Option %s needs a value in %s", word, source);
+            i++;
+            if (classPath) {
+                logIgnored(": the installation sets the class path", words.items[i]);
+                continue;
+            }
+            char* joined = nullptr;
+            strSet(&joined, strcmp(word, "-p") == 0 ? "--module-path" : word);
+            strAppend(&joined, "=");
+            char* value = expandWord(words.items[i]);
+            strAppend(&joined, value);
+            strFree(&value);
+            addOption(options, joined);
+            strFree(&joined);
+            continue;
+        }
+        if (isOneOf(word, ignoredOptions)) {
+            logIgnored(", as the java command does", word);
+            continue;
+        }
+        char* option = expandWord(word);
+        addOption(options, option);
+        strFree(&option);
+    }
 }
 } // namespace
 
@@ -161,61 +229,50 @@ void addJdkJavaOptions(StringList* options) {
         logString("JDK_JAVA_OPTIONS", rawText);
         fatalError("Unmatched quote in environment variable JDK_JAVA_OPTIONS");
     }
-    for (int i = 0; i < words.count; i++) {
-        const char* word = words.items[i];
-        if (word[0] == '@')
-            refuseJavaOption("Option %s: argument files are not supported in environment variable "
-                             "JDK_JAVA_OPTIONS",
-                             word);
-        if (word[0] != '-')
-            refuseJavaOption(
-                "Cannot specify main class in environment variable JDK_JAVA_OPTIONS (%s)", word);
-        if (nameIsOneOf(word, refusedOptions, sizeof refusedOptions / sizeof *refusedOptions))
-            refuseJavaOption("Option %s is not allowed in environment variable JDK_JAVA_OPTIONS",
-                             word);
-        bool unsupported = nameIsOneOf(word, unsupportedOptions,
-                                       sizeof unsupportedOptions / sizeof *unsupportedOptions);
-        for (const char* prefix : unsupportedPrefixes)
-            unsupported = unsupported || strncmp(word, prefix, strlen(prefix)) == 0;
-        if (unsupported)
-            refuseJavaOption(
-                "Option %s of the java command is not supported in environment variable "
-                "JDK_JAVA_OPTIONS",
-                word);
-        if (strncmp(word, "--class-path=", 13) == 0) {
-            logString("Ignored in JDK_JAVA_OPTIONS: the installation sets the class path", word);
-            continue;
-        }
-        bool classPath = isOneOf(word, classPathOptions);
-        if (classPath || isOneOf(word, valueOptions)) {
-            if (i + 1 >= words.count)
-                refuseJavaOption("Option %s needs a value in environment variable JDK_JAVA_OPTIONS",
-                                 word);
-            i++;
-            if (classPath) {
-                logString("Ignored in JDK_JAVA_OPTIONS: the installation sets the class path",
-                          words.items[i]);
-                continue;
-            }
-            char* joined = nullptr;
-            strSet(&joined, strcmp(word, "-p") == 0 ? "--module-path" : word);
-            strAppend(&joined, "=");
-            char* value = expandWord(words.items[i]);
-            strAppend(&joined, value);
-            strFree(&value);
-            addOption(options, joined);
-            strFree(&joined);
-            continue;
-        }
-        if (isOneOf(word, ignoredOptions)) {
-            logString("Ignored in JDK_JAVA_OPTIONS, as the java command does", word);
-            continue;
-        }
-        char* option = expandWord(word);
-        addOption(options, option);
-        strFree(&option);
-    }
+    addJavaOptionWords(&words, options);
     strListFree(&words.count, &words.items);
     rawText = nullptr;
     strFree(&text);
+}
+
+void addJavaOptionLines(const char* fileName, const StringList* lines, StringList* options) {
+    if (!fileName || !lines || !options)
+        return;
+    char* where = nullptr;
+    strSet(&where, "the file ");
+    strAppend(&where, fileName);
+    source = where;
+    sourceLabel = fileName;
+    StringList words{};
+    for (int i = 0; i < lines->count; i++) {
+        const char* line = lines->items[i];
+        rawText = line;
+        // One option a line; an option that takes its value as the next word may have it on
+        // the same line.
+        const char* blank = line;
+        while (*blank && !isBlank(*blank))
+            blank++;
+        const char* value = blank;
+        while (*value && isBlank(*value))
+            value++;
+        char* name = nullptr;
+        strSet(&name, line);
+        if (name)
+            name[blank - line] = '\0';
+        // A refused option is refused by its name, whatever follows it.
+        if (*value && name &&
+            (isOneOf(name, valueOptions) || isOneOf(name, classPathOptions) ||
+             isOneOf(name, refusedOptions) || isOneOf(name, unsupportedOptions)))
+            strListAdd(&words.count, &words.items, name, value, (const char*)nullptr);
+        else
+            strListAdd(&words.count, &words.items, line, (const char*)nullptr);
+        strFree(&name);
+        // Checked line by line, so that a refusal shows its own line.
+        addJavaOptionWords(&words, options);
+        strListFree(&words.count, &words.items);
+    }
+    rawText = nullptr;
+    source = "environment variable JDK_JAVA_OPTIONS";
+    sourceLabel = variable;
+    strFree(&where);
 }

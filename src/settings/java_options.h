@@ -15,6 +15,11 @@ int splitJavaOptions(const char* text, StringList* words);
 // launcher cannot honour end the process with a message and exit code -1.
 void addJdkJavaOptions(StringList* options);
 
+// The options of the user's own file, one a line (without its comments and blank lines), with
+// the checks and forms of addJdkJavaOptions; "--add-opens x" on one line is one option. A
+// refusal names the file.
+void addJavaOptionLines(const char* fileName, const StringList* lines, StringList* options);
+
 // The variable's name.
 extern const char javaOptionsVariable[];
 

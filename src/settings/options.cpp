@@ -26,6 +26,7 @@ struct LauncherOption {
 const LauncherOption launcherOptions[] = {
     {"-doLog", true},
     {"-useJreHomeDir", true},
+    {"-useJavaVersion", true},
     {"-useArchJreRootDir", true},
     {"-makeAbsolutePaths", false},
     {"-makeRelativePaths", false},

@@ -43,7 +43,9 @@ def jvm_options(log):
 
 
 def is_sharing_option(option):
-    return option.startswith(("-XX:", "-Xshare", "-Xlog"))
+    # The crash report's place is given on every start, archive or not.
+    return (option.startswith(("-XX:", "-Xshare", "-Xlog"))
+            and not option.startswith("-XX:ErrorFile="))
 
 
 class AppCdsCase(harness.InstallTestCase):
@@ -988,8 +990,7 @@ class StandinAppCdsTest(harness.InstallTestCase):
             "USEJREHOMEDIR": harness.native_path(home),
             "STANDIN_JVM_OPTIONS_FILE": harness.native_path(options_file)})
         self.assertIn("stand-in JVM: demo/Demo.main", result.stdout, result)
-        return [o for o in harness.standin_options(options_file)
-                if o.startswith(("-XX:", "-Xshare", "-Xlog"))], result
+        return [o for o in harness.standin_options(options_file) if is_sharing_option(o)], result
 
     def test_options_for_each_runtime_version(self):
         # Wine sets LOCALAPPDATA itself, from its prefix: the key's files lie where it says.

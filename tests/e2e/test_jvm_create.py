@@ -21,6 +21,8 @@ JNI_CODES = [
     (-6, "JNI_EINVAL", "invalid arguments"),
     (-7, "Unknown JNI errorcode!", "?"),
 ]
+# The crash report goes to the per-user state directory, %LOCALAPPDATA%\Tool.
+ERROR_FILE = "-XX:ErrorFile=*\\Tool\\hs_err_pid%p.log"
 
 
 def failure_message(code, name, text):
@@ -77,21 +79,21 @@ class StandinJvmTest(HostTestCase):
                     "--add-modules=java.desktop", "-xfoo", "-Xmx2g", "-doLog", "createJvm"]
         # title, arguments, runtime with java.se.ee, splash shown, expected options
         cases = [
-            ("nothing selected, a current runtime", [], False, False, [CP, LP, *PROPS, "-Xrs"]),
+            ("nothing selected, a current runtime", [], False, False, [CP, LP, *PROPS, "-Xrs", ERROR_FILE]),
             ("a runtime that has java.se.ee", [], True, False,
-             ["--add-modules=java.se.ee", CP, LP, *PROPS, "-Xrs"]),
+             ["--add-modules=java.se.ee", CP, LP, *PROPS, "-Xrs", ERROR_FILE]),
             ("JVM options in argument order, a given --add-modules kept", jvm_args, True, False,
              ["-Dx=1", "/Dx=2", "-Xmx1g", "/Xss2m", "--add-modules=java.desktop", "-Xmx2g",
-              CP, LP, *PROPS, "-Xrs"]),
-            ("a splash: no -Xrs", [], False, True, [CP, LP] + PROPS),
+              CP, LP, *PROPS, "-Xrs", ERROR_FILE]),
+            ("a splash: no -Xrs", [], False, True, [CP, LP] + PROPS + [ERROR_FILE]),
             ("untested -useMaxMemJvm", ["-useMaxMemJvm", "4g", "-noXmxTest", "-autoXmsRatio",
                                         "50"], False, False,
-             [CP, LP, *PROPS, "-Xrs", "-Xmx4294967296"]),
+             [CP, LP, *PROPS, "-Xrs", "-Xmx4294967296", ERROR_FILE]),
             ("tested -useMaxMemJvm and -autoXmsRatio", ["-useMaxMemJvm", "2g", "-autoXmsRatio",
                                                         "50"], False, False,
-             [CP, LP, *PROPS, "-Xrs", "-Xmx2147483648", "-Xms1073741824"]),
+             [CP, LP, *PROPS, "-Xrs", "-Xmx2147483648", "-Xms1073741824", ERROR_FILE]),
             ("a user -Xmx wins over -useMaxMemJvm", ["-Xmx512m", "-useMaxMemJvm", "2g"], False,
-             False, ["-Xmx512m", CP, LP, *PROPS, "-Xrs"]),
+             False, ["-Xmx512m", CP, LP, *PROPS, "-Xrs", ERROR_FILE]),
         ]
         for title, args, java9, splash, expected in cases:
             with self.subTest(title):

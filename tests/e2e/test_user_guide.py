@@ -21,7 +21,8 @@ TABLE_HEADING = "## Troubleshooting"
 # Calls whose string arguments are shown to the user as they are.
 FATAL_CALLS = ["fatalError", "jarFailure", "refuseJavaOption", "refuseJar"]
 # Files whose calls format a message that an error callback shows: file -> formatting call.
-MESSAGE_FORMATS = {"src/jvm/create_jvm.cpp": "snprintf", "src/jvm/jvm_hooks.cpp": "snprintf"}
+MESSAGE_FORMATS = {"src/jvm/create_jvm.cpp": "snprintf", "src/jvm/jvm_hooks.cpp": "snprintf",
+                   "src/jvm/java_search.cpp": "formatFailure"}
 
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 LITERAL_RUN = re.compile(r'"(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*')

@@ -4,7 +4,9 @@
 //   LOOKUP_PROCS        comma-separated exports to look up, in order (default: the two
 //                       Invocation API functions)
 // Prints "result <name>=found" or "result <name>=null" per lookup, then "result PATH=<value>"
-// and "result home=<JRE home the library was loaded from>".
+// and "result home=<JRE home the library was loaded from>", and with -useJavaVersion a search
+// that found nothing prints "result failure=<its message, line breaks as |>".
+#include "jvm/java_search.h"
 #include "jvm/jvm_library.h"
 #include "platform/platform.h"
 #include "settings/prog_args.h"
@@ -41,5 +43,11 @@ int main(int argc, char** argv) {
     printf("result PATH=%s\n", path ? path : "<unset>");
     free(path);
     printf("result home=%s\n", getLoadedJreHome() ? getLoadedJreHome() : "<none>");
+    if (const char* failure = javaSearchFailure()) {
+        std::string oneLine = failure;
+        for (char& c : oneLine)
+            c = c == '\n' ? '|' : c;
+        printf("result failure=%s\n", oneLine.c_str());
+    }
     return 0;
 }

@@ -34,6 +34,21 @@ char* platformGetUserStateDir(const char* name) {
     return strdup(dir.c_str());
 }
 
+char* platformGetUserConfigDir(const char* name) {
+    if (!name || !*name)
+        return nullptr;
+    const char* config = getenv("XDG_CONFIG_HOME");
+    const char* home = getenv("HOME");
+    std::string dir;
+    if (config && config[0] == '/')
+        dir = config;
+    else if (home && home[0] == '/')
+        dir = std::string(home) + "/.config";
+    else
+        return nullptr;
+    return strdup((dir + '/' + name).c_str());
+}
+
 char* platformGetUserHome() {
     const char* home = getenv("HOME");
     if (home)

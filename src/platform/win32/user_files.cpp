@@ -22,6 +22,16 @@ char* platformGetUserStateDir(const char* name) {
     return _strdup(dir.c_str());
 }
 
+char* platformGetUserConfigDir(const char* name) {
+    if (!name || !*name)
+        return nullptr;
+    char base[MAX_PATH];
+    DWORD got = GetEnvironmentVariableA("APPDATA", base, sizeof base);
+    if (got == 0 || got >= sizeof base)
+        return nullptr;
+    return _strdup((std::string(base) + '\\' + name).c_str());
+}
+
 char* platformGetUserHome() {
     char* home = platformGetEnv("HOME");
     return home ? home : platformGetEnv("USERPROFILE");

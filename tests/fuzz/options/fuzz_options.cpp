@@ -29,6 +29,7 @@ const char* const launcherOptions[] = {
     "-makeAbsolutePaths",
     "-makeRelativePaths",
     "-useJreHomeDir",
+    "-useJavaVersion",
     "-useMaxMemJvm",
     "-noXmxTest",
     "-reserveExtraJvmMem",
