@@ -11,7 +11,7 @@ function(launcher_executable_settings target)
     # Static: no libstdc++/libgcc/winpthread DLL beside the exe. WinMain entry; 1 MiB stack
     # reserve, 4 KiB committed, for the thread that runs main.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ ${_subsystem}
-      -Xlinker --stack -Xlinker "0x100000,0x1000")
+      -Xlinker --stack -Xlinker "0x100000,0x1000" -Wl,--gc-sections)
   endif()
 endfunction()
 
