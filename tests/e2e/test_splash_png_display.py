@@ -120,6 +120,39 @@ class PngSplashTest(harness.InstallTestCase):
         self.assertIn("Splash screen shown: " + self.install.path("bin", "..", "lib", "Demo.png"),
                       log)
 
+    def test_under_a_compositing_manager_the_window_has_an_alpha_visual(self):
+        # A compositing manager blends a window of a 32-bit visual with the desktop: the
+        # splash takes one, with the image in its middle. The manager takes its selection a
+        # moment after it starts: a launch before that gets the shaped window, and is tried
+        # again.
+        self.install.write("lib/Demo.png", png_file(240, 160), "wb")
+        manager = subprocess.Popen(["xcompmgr"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(manager.wait)
+        self.addCleanup(manager.terminate)
+        for attempt in range(10):
+            with harness.started(self.install.exe, ["window:3000:300"],
+                                 extra_env=launch_apps.runtime_env()) as proc:
+                splash = harness.wait_for(splash_windows)
+                self.assertTrue(splash, "no splash window appeared")
+                info = subprocess.run(["xwininfo", "-id", splash[0]], stdout=subprocess.PIPE,
+                                      timeout=30).stdout.decode()
+                x, y, width, height = x_geometry(splash[0])
+                pixel = harness.wait_for(lambda: self.drawn(x, y), 30)
+                r = harness.finish(proc)
+            self.assertEqual(r.code, 0, r)
+            self.assertTrue(pixel, "the splash's middle was never drawn")
+            if "Depth: 32" in info:
+                break
+        self.assertIn("Depth: 32", info)
+
+    def drawn(self, x, y):
+        """A screenshot once the splash's middle shows on it (the manager draws it a moment
+        later)."""
+        pixel = screenshot("png_splash_composited")
+        return pixel if pixel(x + BORDER + 5, y + 80) == inside_colour(
+            BORDER + 5, 80, 240, 160) else None
+
     def test_the_2x_image_on_a_display_at_200_percent(self):
         self.install.write("lib/Demo.png", png_file(120, 80, BORDER // 2), "wb")
         self.install.write("lib/Demo@2x.png", png_file(240, 160), "wb")

@@ -107,23 +107,85 @@ void sendToLoop(int kind, int code) {
     }
 }
 
-// The pixels as the display wants them in a 32-bit ZPixmap image.
-char* pixelsForDisplay(Display* display, const BmpImage& image, const XVisualInfo& visual) {
+// The pixels as the display wants them in a 32-bit ZPixmap image. With an alpha visual, the
+// colours are premultiplied and the alpha goes into the bits the colour masks leave free.
+char* pixelsForDisplay(Display* display, const BmpImage& image, const XVisualInfo& visual,
+                       bool alpha) {
     size_t count = (size_t)image.width * (size_t)image.height;
     uint32_t* out = static_cast<uint32_t*>(malloc(count * sizeof(uint32_t)));
     if (!out)
         return nullptr;
     bool swap = X->XImageByteOrder(display) != LSBFirst;
+    unsigned long alphaMask =
+        ~(visual.red_mask | visual.green_mask | visual.blue_mask) & 0xFFFFFFFFul;
     for (size_t i = 0; i < count; i++) {
-        uint32_t rgb = image.pixels[i];
-        uint32_t value = (uint32_t)(underMask(rgb >> 16 & 0xFF, visual.red_mask) |
-                                    underMask(rgb >> 8 & 0xFF, visual.green_mask) |
-                                    underMask(rgb & 0xFF, visual.blue_mask));
+        uint32_t argb = image.pixels[i];
+        uint32_t a = alpha ? argb >> 24 : 255;
+        uint32_t value = (uint32_t)(underMask((argb >> 16 & 0xFF) * a / 255, visual.red_mask) |
+                                    underMask((argb >> 8 & 0xFF) * a / 255, visual.green_mask) |
+                                    underMask((argb & 0xFF) * a / 255, visual.blue_mask) |
+                                    (alpha ? underMask(a, alphaMask) : 0));
         if (swap)
             value = value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
         out[i] = value;
     }
     return reinterpret_cast<char*>(out);
+}
+
+// The pixels in a server-side pixmap of the visual.
+Pixmap pixmapOf(Display* display, const BmpImage& image, const XVisualInfo& visual, bool alpha,
+                const char** why) {
+    char* pixels = pixelsForDisplay(display, image, visual, alpha);
+    if (!pixels) {
+        *why = "not enough memory for the splash pixels";
+        return 0;
+    }
+    XImage* ximage = X->XCreateImage(display, visual.visual, (unsigned)visual.depth, ZPixmap, 0,
+                                     pixels, (unsigned)image.width, (unsigned)image.height, 32, 0);
+    if (!ximage) {
+        free(pixels);
+        *why = "the display refused the splash image";
+        return 0;
+    }
+    Window root = rootOf(display);
+    Pixmap pixmap = X->XCreatePixmap(display, root, (unsigned)image.width, (unsigned)image.height,
+                                     (unsigned)visual.depth);
+    GC gc = X->XCreateGC(display, pixmap, 0, nullptr);
+    X->XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, (unsigned)image.width,
+                 (unsigned)image.height);
+    X->XFreeGC(display, gc);
+    // The server holds the picture now: the client-side copy goes. The image record is
+    // opaque here; XFree releases it without the pixels, which are ours.
+    X->XFree(ximage);
+    free(pixels);
+    return pixmap;
+}
+
+// A compositing manager runs (it owns _NET_WM_CM_S<screen>) and the display has a 32-bit
+// visual with alpha bits: a window of that visual is blended with what lies below it.
+bool findAlphaVisual(Display* display, XVisualInfo* out) {
+    int screen = X->XDefaultScreen(display);
+    char selection[32];
+    snprintf(selection, sizeof selection, "_NET_WM_CM_S%d", screen);
+    if (!X->XGetSelectionOwner(display, X->XInternAtom(display, selection, 0)))
+        return false;
+    XVisualInfo wanted{};
+    wanted.screen = screen;
+    wanted.depth = 32;
+    wanted.c_class = TrueColor;
+    int found = 0;
+    XVisualInfo* info = X->XGetVisualInfo(
+        display, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &found);
+    bool ok = false;
+    for (int i = 0; info && !ok && i < found; i++) {
+        if (~(info[i].red_mask | info[i].green_mask | info[i].blue_mask) & 0xFFFFFFFFul) {
+            *out = info[i];
+            ok = true;
+        }
+    }
+    if (info)
+        X->XFree(info);
+    return ok;
 }
 
 // The bitmap as a server-side pixmap of the default visual; null with *why when the display
@@ -152,31 +214,9 @@ Pixmap makePixmap(Display* display, const BmpImage& image, const char** why) {
         *why = "the display has no 24-bit true-colour visual";
         return 0;
     }
-    char* pixels = pixelsForDisplay(display, image, visualInfo);
-    if (!pixels) {
-        *why = "not enough memory for the splash pixels";
-        return 0;
-    }
-    XImage* ximage = X->XCreateImage(display, visual, (unsigned)depth, ZPixmap, 0, pixels,
-                                     (unsigned)image.width, (unsigned)image.height, 32, 0);
-    if (!ximage) {
-        free(pixels);
-        *why = "the display refused the splash image";
-        return 0;
-    }
-    Window root = rootOf(display);
-    Pixmap pixmap = X->XCreatePixmap(display, root, (unsigned)image.width, (unsigned)image.height,
-                                     (unsigned)depth);
-    GC gc = X->XCreateGC(display, pixmap, 0, nullptr);
-    X->XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, (unsigned)image.width,
-                 (unsigned)image.height);
-    X->XFreeGC(display, gc);
-    // The server holds the picture now: the client-side copy goes. The image record is
-    // opaque here; XFree releases it without the pixels, which are ours.
-    X->XFree(ximage);
-    free(pixels);
-    return pixmap;
+    return pixmapOf(display, image, visualInfo, false, why);
 }
+
 PlatformBitmap* decodeBitmap(const uint8_t* data, size_t size, int png, int32_t* width,
                              int32_t* height, const char** why) {
     PlatformBitmap* bitmap = new PlatformBitmap{};
@@ -312,20 +352,37 @@ PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitma
         *why = "no pipe for the splash's message loop";
         return nullptr;
     }
-    Pixmap pixmap = makePixmap(display, bitmap->image, why);
+    // A PNG under a compositing manager: a window of an alpha visual, blended with the
+    // desktop. Otherwise the default visual, and the PNG's transparent parts cut out.
+    XVisualInfo alphaVisual{};
+    bool blended = bitmap->alpha && findAlphaVisual(display, &alphaVisual);
+    Pixmap pixmap = blended ? pixmapOf(display, bitmap->image, alphaVisual, true, why)
+                            : makePixmap(display, bitmap->image, why);
     if (!pixmap)
         return nullptr;
     int screen = X->XDefaultScreen(display);
-    Window window =
-        X->XCreateSimpleWindow(display, rootOf(display), 0, 0, (unsigned)width, (unsigned)height, 0,
-                               X->XBlackPixel(display, screen), X->XWhitePixel(display, screen));
+    Window window = 0;
+    if (blended) {
+        XSetWindowAttributes attributes{};
+        attributes.background_pixmap = pixmap;
+        attributes.border_pixel = 0;
+        attributes.colormap =
+            X->XCreateColormap(display, rootOf(display), alphaVisual.visual, AllocNone);
+        window = X->XCreateWindow(display, rootOf(display), 0, 0, (unsigned)width, (unsigned)height,
+                                  0, 32, InputOutput, alphaVisual.visual,
+                                  CWBackPixmap | CWBorderPixel | CWColormap, &attributes);
+    } else {
+        window = X->XCreateSimpleWindow(display, rootOf(display), 0, 0, (unsigned)width,
+                                        (unsigned)height, 0, X->XBlackPixel(display, screen),
+                                        X->XWhitePixel(display, screen));
+    }
     if (!window) {
         *why = "the splash window cannot be created";
         return nullptr;
     }
     // The server paints the picture itself from the window's background.
     X->XSetWindowBackgroundPixmap(display, window, pixmap);
-    if (bitmap->alpha)
+    if (bitmap->alpha && !blended)
         shapeFromAlpha(display, window, bitmap->image);
     // The window's background holds the picture: the decoded pixels are not needed again.
     freeBmpImage(&bitmap->image);

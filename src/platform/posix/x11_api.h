@@ -111,6 +111,34 @@ union XEvent {
     long pad[24];
 };
 
+// The attributes of XCreateWindow, of which the splash sets the background, the border and the
+// colormap.
+struct XSetWindowAttributes {
+    Pixmap background_pixmap;
+    unsigned long background_pixel;
+    Pixmap border_pixmap;
+    unsigned long border_pixel;
+    int bit_gravity;
+    int win_gravity;
+    int backing_store;
+    unsigned long backing_planes;
+    unsigned long backing_pixel;
+    Bool save_under;
+    long event_mask;
+    long do_not_propagate_mask;
+    Bool override_redirect;
+    XID colormap;
+    XID cursor;
+};
+const unsigned long CWBackPixmap = 1L << 0;
+const unsigned long CWBorderPixel = 1L << 3;
+const unsigned long CWColormap = 1L << 13;
+const int InputOutput = 1;
+const int AllocNone = 0;
+const long VisualScreenMask = 0x2;
+const long VisualDepthMask = 0x4;
+const long VisualClassMask = 0x8;
+
 struct XErrorEvent;
 typedef int (*XErrorHandler)(Display*, XErrorEvent*);
 
@@ -199,6 +227,10 @@ struct Api {
     Pixmap (*XCreateBitmapFromData)(Display*, Drawable, const char*, unsigned, unsigned);
     int (*XFreePixmap)(Display*, Pixmap);
     char* (*XResourceManagerString)(Display*);
+    Window (*XGetSelectionOwner)(Display*, Atom);
+    Window (*XCreateWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, int, unsigned,
+                            Visual*, unsigned long, XSetWindowAttributes*);
+    XID (*XCreateColormap)(Display*, Window, Visual*, int);
 };
 
 // The shape extension, from libXext.so.6: a window's outline from a one-bit mask.

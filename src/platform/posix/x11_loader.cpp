@@ -83,6 +83,9 @@ const Api* loadOnce() {
     X11_RESOLVE(XCreateBitmapFromData)
     X11_RESOLVE(XFreePixmap)
     X11_RESOLVE(XResourceManagerString)
+    X11_RESOLVE(XGetSelectionOwner)
+    X11_RESOLVE(XCreateWindow)
+    X11_RESOLVE(XCreateColormap)
 #undef X11_RESOLVE
     // Each thread of ours keeps to its own connection, but the JVM's toolkit shares the library.
     api.XInitThreads();
