@@ -1,11 +1,13 @@
-// Time to a first window on screen: first_map COMMAND [ARG...] starts the command and prints
-// the milliseconds from its start to the first top-level window mapped on the X display, then
-// waits for it to end. For the splash rows of scripts/bench: the same clock for the launcher's
-// splash and for java -splash.
+// Time to a first window on screen: first_map [--end] COMMAND [ARG...] starts the command and
+// prints the milliseconds from its start to the first top-level window mapped on the X display,
+// then waits for it to end (with --end: ends it, for an application that stays open). For the
+// splash rows of scripts/bench: the same clock for the launcher's splash and for java -splash.
 #include "platform/posix/x11_api.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,8 +17,13 @@ extern char** environ;
 using namespace x11;
 
 int main(int argc, char** argv) {
+    bool end = argc > 1 && strcmp(argv[1], "--end") == 0;
+    if (end) {
+        argv++;
+        argc--;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: first_map COMMAND [ARG...]\n");
+        fprintf(stderr, "usage: first_map [--end] COMMAND [ARG...]\n");
         return 2;
     }
     const Api* X = nullptr;
@@ -55,9 +62,11 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    if (end)
+        kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
-    if (elapsed < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (elapsed < 0 || (!end && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)))
         return 1;
     printf("%.2f\n", elapsed);
     return 0;
