@@ -712,67 +712,60 @@ class AppCdsSafetyTest(AppCdsCase):
                 self.assertEqual(len(archives), 2, self.cache_files())
                 self.assertLessEqual(self.cache_size(), CACHE_BOUND)
 
-    def test_a_start_that_dies_with_the_archive_mapped_drops_it(self):
-        # A damaged archive whose checksum matches crashes the VM that maps it: the start dies
-        # without its exit. Killed here while it runs on the archive, it leaves the same trace.
+    def killed_on_the_archive(self, home):
+        """A start killed while it runs on the archive (the trace that a crash leaves), then
+        the next start, which reads that trace: its log."""
+        with harness.started(self.install.exe, ["thread:60000"], extra_env=self.env(
+                home, USEAPPCDS="true", DOLOG="appCds")) as proc:
+            head = harness.read_until(proc, "Demo: main returns")
+            self.assertRegex(head, r"(?m)^Using (archive|AOT cache): ")
+            proc.kill()
+            proc.communicate()
+        self.assert_like_plain(home, self.run_on(home))
+        log = self.install.log()
+        self.assertNotRegex(log, r"(?m)^Using (archive|AOT cache): ")
+        return log
+
+    def ended_on_no_such_field(self, home):
+        """A start that ends on NoSuchFieldError, which judges the archive at its own exit (its
+        log), then the next start."""
+        result = self.run_app(home, "-useAppCds", "-doLog", "appCds", "nofield:damaged")
+        self.assertIn("NoSuchFieldError: damaged", result.stdout + result.stderr, result)
+        log = self.install.log()
+        self.assert_like_plain(home, self.run_on(home))
+        self.assertNotRegex(self.install.log(), r"(?m)^Using (archive|AOT cache): ")
+        return log
+
+    def test_a_start_that_dies_or_fails_to_link_with_the_archive_mapped_drops_it(self):
+        # A damaged archive that passes the cheap guard crashes the VM that maps it (the start
+        # dies without its exit), or ends the start with NoSuchFieldError: either way the
+        # archive is made anew once, and the key is left off the second time. An application's
+        # own exception leaves the archive be.
+        endings = [(self.killed_on_the_archive, "A start died while the archive was mapped"),
+                   (self.ended_on_no_such_field, "A start failed on a class that did not link "
+                                                 "while the archive was mapped")]
         for home in RUNTIMES:
-            with self.subTest(home):
-                shutil.rmtree(self.cache, ignore_errors=True)
-                self.run_on(home)
-                self.wait_until_made(home)
-                self.assert_uses_archive(home)
-                for turn in ("made anew once", "no archive for this key"):
-                    with harness.started(self.install.exe, ["thread:60000"], extra_env=self.env(
-                            home, USEAPPCDS="true", DOLOG="appCds")) as proc:
-                        head = harness.read_until(proc, "Demo: main returns")
-                        self.assertRegex(head, r"(?m)^Using (archive|AOT cache): ")
-                        proc.kill()
-                        proc.communicate()
+            for end, reason in endings:
+                with self.subTest(home=home, reason=reason):
+                    shutil.rmtree(self.cache, ignore_errors=True)
+                    self.run_on(home)
+                    self.wait_until_made(home)
+                    self.assert_uses_archive(home)
+                    result = self.run_app(home, "-useAppCds", "-doLog", "appCds", "throw:own")
+                    self.assertIn("IllegalStateException: own", result.stdout + result.stderr,
+                                  result)
+                    self.assertNotIn("archive was mapped", self.install.log())
+                    self.assert_uses_archive(home)
+                    for turn in ("made anew once", "no archive for this key"):
+                        log = end(home)
+                        self.assertIn(reason, log)
+                        self.assertIn(turn, log)
+                        if turn == "made anew once":
+                            self.wait_until_made(home)
+                            self.assert_uses_archive(home)
                     result = self.run_on(home)
                     self.assert_like_plain(home, result)
-                    log = self.install.log()
-                    self.assertIn("A start died while the archive was mapped", log)
-                    self.assertIn(turn, log)
-                    self.assertNotRegex(log, r"(?m)^Using (archive|AOT cache): ")
-                    if turn == "made anew once":
-                        self.wait_until_made(home)
-                        self.assert_uses_archive(home)
-                result = self.run_on(home)
-                self.assert_like_plain(home, result)
-                self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
-
-    def test_a_start_that_ends_on_a_class_that_did_not_link_drops_the_archive(self):
-        # Damaged class data that passes the cheap guard ends a start with NoSuchFieldError and
-        # exit 1 on every later start: such an ending drops the archive, as a crash does. An
-        # application's own exception leaves it be.
-        for home in RUNTIMES:
-            with self.subTest(home):
-                shutil.rmtree(self.cache, ignore_errors=True)
-                self.run_on(home)
-                self.wait_until_made(home)
-                self.assert_uses_archive(home)
-                result = self.run_app(home, "-useAppCds", "-doLog", "appCds", "throw:own")
-                self.assertIn("IllegalStateException: own", result.stdout + result.stderr, result)
-                self.assertNotIn("archive was mapped", self.install.log())
-                self.assert_uses_archive(home)
-                for turn in ("made anew once", "no archive for this key"):
-                    result = self.run_app(home, "-useAppCds", "-doLog", "appCds",
-                                          "nofield:damaged")
-                    self.assertIn("NoSuchFieldError: damaged", result.stdout + result.stderr,
-                                  result)
-                    log = self.install.log()
-                    self.assertIn("A start failed on a class that did not link while the "
-                                  "archive was mapped", log)
-                    self.assertIn(turn, log)
-                    if turn == "made anew once":
-                        result = self.run_on(home)
-                        self.assert_like_plain(home, result)
-                        self.assertNotRegex(self.install.log(), r"(?m)^Using (archive|AOT cache): ")
-                        self.wait_until_made(home)
-                        self.assert_uses_archive(home)
-                result = self.run_on(home)
-                self.assert_like_plain(home, result)
-                self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
+                    self.assertNotRegex(self.install.log(), r"(?m)^(Using|Creating|Recording) ")
 
     def test_installations_and_runtimes_keep_their_own_archives(self):
         other = harness.Install(name=self.name)
