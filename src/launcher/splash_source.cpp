@@ -95,9 +95,10 @@ int chooseJarEntry(SplashSource* source) {
                 char* data = nullptr;
                 size_t size = 0;
                 const char* entryWhy = nullptr;
-                // Whether the entry is there: scaled forms are tried in turn.
-                if (readJarEntry(jar, candidates[i], 1u << 26, &data, &size, &entryWhy) ||
-                    i == count - 1) {
+                // A scaled form is taken when the jar has it; the plain name is the last
+                // candidate, read once by the loader.
+                if (i == count - 1 ||
+                    readJarEntry(jar, candidates[i], 1u << 26, &data, &size, &entryWhy)) {
                     strSet(&source->path, jar);
                     source->entry = candidates[i];
                     source->png = endsWithIgnoreCase(candidates[i], ".png");

@@ -48,8 +48,9 @@ def png_file(width, height, border=BORDER):
             chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
 
 
-def jar_with_splash(jar_path, entry, image):
-    """The jar rewritten with a SplashScreen-Image attribute and the image at entry."""
+def jar_with_splash(jar_path, entry, image, more=None):
+    """The jar rewritten with a SplashScreen-Image attribute and the image at entry (and more
+    entries: name -> bytes)."""
     with zipfile.ZipFile(jar_path) as source:
         items = [(info, source.read(info)) for info in source.infolist()]
     out = io.BytesIO()
@@ -60,6 +61,8 @@ def jar_with_splash(jar_path, entry, image):
                     b"\r\n\r\n"
             target.writestr(info, data)
         target.writestr(entry, image)
+        for name, data in (more or {}).items():
+            target.writestr(name, data)
     with open(jar_path, "wb") as f:
         f.write(out.getvalue())
 
@@ -177,6 +180,15 @@ class PngSplashTest(harness.InstallTestCase):
         self.install.write("lib/Demo.png", png_file(100, 60, 10), "wb")
         pixel, geometry, log = self.shown_splash("png_splash_file_over_jar")
         self.assertEqual(geometry[2:], (100, 60))
+
+    def test_the_jars_2x_image_on_a_display_at_200_percent(self):
+        launch_apps.install_app(self.install)
+        jar_with_splash(self.install.path("lib", "Demo.jar"), "splash.png",
+                        png_file(120, 80, BORDER // 2), {"splash@2x.png": png_file(240, 160)})
+        self.set_dpi(192)
+        pixel, geometry, log = self.shown_splash("png_splash_jar_2x")
+        self.assert_transparent_border(pixel, geometry, 240, 160)
+        self.assertIn("!/splash@2x.png", log)
 
     def test_pngs_that_do_not_decode_leave_the_application_starting(self):
         good = png_file(64, 48)
