@@ -33,6 +33,7 @@ const char usage[] =
     "      [--version 1.2.3] [--company text] [--product text] [--description text]\n"
     "      [--icon x.ico] [--file-type EXT[:Description]]... [--url-scheme NAME]...\n"
     "      [--all-users] [--desktop-shortcut] [--upgrade-code GUID] [--force]\n"
+    "      [--maintainer \"Name <address>\"] (deb)\n"
     "      [signing options]\n"
     "signing options:\n"
     "      --cert cert.pem --key key.pem | --pkcs12 file.p12\n"
@@ -73,12 +74,14 @@ const ValueOption valueOptions[] = {
     {"--java-options", &KitOptions::javaOptions, true},
     {"--type", &KitOptions::type, false},
     {"--upgrade-code", &KitOptions::upgradeCode, false},
+    {"--maintainer", &KitOptions::maintainer, false},
 };
 const char* const brandOptions[] = {"--exe",     "--icon",        "--version",  "--company",
                                     "--product", "--description", "--copyright"};
 const char* const signOptions[] = {"--cert", "--key", "--pkcs12", "--password-env", "--timestamp"};
-const char* const packageOptions[] = {"--type",    "--out",         "--upgrade-code", "--version",
-                                      "--company", "--description", "--product",      "--icon"};
+const char* const packageOptions[] = {"--type",    "--out",     "--upgrade-code",
+                                      "--version", "--company", "--description",
+                                      "--product", "--icon",    "--maintainer"};
 
 bool allowedFor(const char* option, const char* command) {
     if (strcmp(command, "create") == 0) {

@@ -41,6 +41,7 @@ struct KitOptions {
     const char* installation;
     const char* type;
     const char* upgradeCode;
+    const char* maintainer;       // deb: "Name <address>"
     const char* const* fileTypes; // each "EXT[:Description]" of --file-type
     int fileTypeCount;
     const char* const* urlSchemes;

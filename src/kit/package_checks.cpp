@@ -164,6 +164,25 @@ int checkScheme(const std::string& scheme) {
     return 1;
 }
 
+// The Debian Maintainer field: "Name <address>", which lintian requires.
+int checkMaintainer(const char* value, PackageSpec* spec) {
+    if (!value)
+        return kitError("a .deb needs --maintainer \"Name <address>\", the package's contact");
+    std::string text = value;
+    size_t open = text.find(" <");
+    size_t at = text.find('@');
+    if (open == std::string::npos || open == 0 || at == std::string::npos || at < open ||
+        text.back() != '>' || text.find('>') != text.size() - 1 ||
+        text.find_first_of(",\"", 0) != std::string::npos)
+        return kitError("--maintainer \"%s\" is not \"Name <address>\" (no ',' or '\"')", value);
+    for (char c : text)
+        if ((unsigned char)c < 32 || c == 127)
+            return kitError("--maintainer \"%s\" must not hold the control character %s", value,
+                            shown(c).c_str());
+    spec->maintainer = text;
+    return 1;
+}
+
 int checkOut(const KitOptions& o, PackageSpec* spec) {
     if (!o.out)
         return kitError("package needs --out, the package file to write");
@@ -269,10 +288,6 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
         !checkText("--product", spec->product, maxCompanyLength) ||
         !checkText("--description", spec->description, maxTextLength))
         return 0;
-    if (!msi && (strchr(spec->company.c_str(), ',') || strchr(spec->company.c_str(), '(')))
-        return kitError("--company \"%s\" must not hold ',' or '(': it is the name of the "
-                        "Debian Maintainer field",
-                        spec->company.c_str());
 
     for (int i = 0; i < o.fileTypeCount; i++) {
         PackageFileType type;
@@ -292,6 +307,10 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
         spec->schemes.push_back(scheme);
     }
 
+    if (msi && o.maintainer)
+        return kitError("--maintainer is for --type deb");
+    if (!msi && !checkMaintainer(o.maintainer, spec))
+        return 0;
     if (!msi && (o.allUsers || o.desktopShortcut || o.upgradeCode || hasSignOptions(o)))
         return kitError("%s is for --type msi", o.allUsers          ? "--all-users"
                                                 : o.desktopShortcut ? "--desktop-shortcut"

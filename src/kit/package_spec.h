@@ -26,6 +26,7 @@ struct PackageSpec {
     std::vector<std::string> schemes;
     std::string upgradeCode; // MSI: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
     std::string appUserModelId;
+    std::string maintainer; // deb
     bool allUsers;
     bool desktopShortcut;
     bool force;

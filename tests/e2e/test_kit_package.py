@@ -44,7 +44,8 @@ class PackageRefusalTest(PackageTestCase):
         self.write("marker-only/.launcher-kit", "made\n")
         existing = self.write("existing.deb", "old")
         bad_ico = self.write("bad.ico", b"\0\0\1\0\1\0" + b"\0" * 16)
-        deb = ["--type", "deb", "--version", "1.0", "--company", "Acme"]
+        deb = ["--type", "deb", "--version", "1.0", "--company", "Acme", "--maintainer",
+               "Acme <packages@acme.example>"]
         msi = ["--type", "msi", "--version", "1.0.0", "--company", "Acme"]
         # name, installation, arguments, expected text (%s: the installation), exit code
         rows = [
@@ -112,6 +113,12 @@ class PackageRefusalTest(PackageTestCase):
              "package needs --version: a Linux launcher carries none"),
             ("no company", windows, ["--type", "msi", "--version", "1.0"],
              "package needs --company (the publisher): the tree's exe carries none"),
+            ("deb without a maintainer", linux, deb[:-2],
+             "a .deb needs --maintainer \"Name <address>\""),
+            ("maintainer without an address", linux, deb + ["--maintainer", "Acme"],
+             "--maintainer \"Acme\" is not \"Name <address>\""),
+            ("maintainer for an MSI", windows, msi + ["--maintainer", "A <a@b.example>"],
+             "--maintainer is for --type deb"),
             ("bad upgrade code", windows, msi + ["--upgrade-code", "{1234}"],
              "--upgrade-code \"{1234}\" is not a GUID"),
             ("MSI options for a deb", linux, deb + ["--all-users"], "--all-users is for --type msi"),
