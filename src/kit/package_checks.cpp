@@ -6,9 +6,11 @@
 #include "kit/package_tree.h"
 #include "kit/sign.h"
 #include "kit/version_info.h"
+#include "support/app_user_model_id.h"
 #include "support/hash.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -221,14 +223,6 @@ std::string stableGuid(const std::string& text) {
     return out;
 }
 
-std::string defaultAppUserModelId(const std::string& company, const std::string& name) {
-    std::string id;
-    for (char c : company)
-        if (isAlnum(c) || c == '-' || c == '_')
-            id += c;
-    return id.empty() ? name : id + "." + name;
-}
-
 int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
     if (!o.type)
         return kitError("package needs --type msi or --type deb");
@@ -323,7 +317,9 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
         return 0;
     spec->upgradeCode = o.upgradeCode ? upperGuid(o.upgradeCode)
                                       : stableGuid("upgrade\n" + spec->company + "\n" + spec->name);
-    spec->appUserModelId = defaultAppUserModelId(spec->company, spec->name);
+    char* id = defaultAppUserModelId(spec->company.c_str(), spec->name.c_str());
+    spec->appUserModelId = id ? id : spec->name;
+    free(id);
     if (spec->appUserModelId.size() > maxAppUserModelIdLength)
         return kitError("the AppUserModelID \"%s\" (company and name) is longer than %u "
                         "characters",

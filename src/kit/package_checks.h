@@ -13,7 +13,3 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec);
 // gives the same GUID (RFC 9562 version 8, from two FNV-1a hashes), so that a product keeps its
 // codes from one build to the next.
 std::string stableGuid(const std::string& text);
-// The AppUserModelID the launcher uses when its environment file names none:
-// "<Company>.<Name>", the company's characters other than letters, digits, '-' and '_' left
-// out (an ID holds no spaces).
-std::string defaultAppUserModelId(const std::string& company, const std::string& name);
