@@ -8,6 +8,7 @@
 #include "kit/package_work.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 // Every tool is asked for its version before anything is written: a missing one is named.
@@ -15,7 +16,7 @@ int checkTools(const std::vector<std::string>& tools, const std::string& type) {
     for (const std::string& tool : tools) {
         std::string ignored;
         if (runTool({tool, "--version"}, &ignored) < 0)
-            return kitError("%s is not on PATH; a %s needs it (Debian: %s)", tool.c_str(),
+            return kitError("%s is not on PATH; %s needs it (Debian: %s)", tool.c_str(),
                             type.c_str(),
                             tool == "wixl"       ? "apt-get install wixl"
                             : tool == "icotool"  ? "apt-get install icoutils"
@@ -31,7 +32,7 @@ int packageInstallation(const KitOptions& o) {
     if (!resolvePackageSpec(o, &spec))
         return 0;
     bool msi = spec.type == "msi";
-    if (!checkTools(msi ? msiTools(spec) : debTools(spec), msi ? "MSI" : ".deb"))
+    if (!checkTools(msi ? msiTools(spec) : debTools(spec), msi ? "an MSI" : "a .deb"))
         return 0;
     std::string work = makeWorkDir();
     if (work.empty())
@@ -44,7 +45,7 @@ int packageInstallation(const KitOptions& o) {
         return 0;
     kitStepEnd();
     std::error_code error;
-    kitNote("packaged %s (%ju bytes)", spec.out.c_str(),
-            (uintmax_t)std::filesystem::file_size(spec.out, error));
+    kitNote("packaged %s (%s bytes)", spec.out.c_str(),
+            std::to_string(std::filesystem::file_size(spec.out, error)).c_str());
     return 1;
 }
