@@ -11,6 +11,7 @@
 #include "kit/kit_report.h"
 #include "kit/kit_tools.h"
 #include "kit/package_work.h"
+#include "kit/source_date.h"
 
 #include <filesystem>
 #include <zlib.h>
@@ -150,23 +151,6 @@ uintmax_t installedKiB(const fs::path& root) {
     return total;
 }
 
-// Every path's time set to SOURCE_DATE_EPOCH, so that the archive's bytes do not depend on
-// when the files were copied.
-void clampTimes(const fs::path& root, long long seconds) {
-    if (seconds < 0)
-        return;
-    std::error_code error;
-    // The file clock's epoch differs from the system clock's by whole seconds.
-    auto offset = std::chrono::round<std::chrono::seconds>(
-        fs::file_time_type::clock::now().time_since_epoch() -
-        std::chrono::system_clock::now().time_since_epoch());
-    fs::file_time_type stamp(offset + std::chrono::seconds(seconds));
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error))
-        if (!it->is_symlink(error))
-            fs::last_write_time(it->path(), stamp, error);
-    fs::last_write_time(root, stamp, error);
-}
 } // namespace
 
 std::vector<std::string> debTools(const PackageSpec& spec) {
@@ -248,7 +232,7 @@ std::string buildDebPackage(const PackageSpec& spec, const std::string& workDir)
         if (it->is_directory(error) && !it->is_symlink(error))
             fs::permissions(it->path(), (fs::perms)0755, error);
     fs::permissions(root, (fs::perms)0755, error);
-    clampTimes(root, sourceDateEpoch());
+    clampTreeTimes(root.string(), sourceDateEpoch());
 
     std::string out = (work / (pkg + ".deb")).string();
     std::string output;

@@ -9,6 +9,7 @@
 #include "kit/package_checks.h"
 #include "kit/package_work.h"
 #include "kit/sign.h"
+#include "kit/source_date.h"
 #include "kit/wix_source.h"
 #include "support/hash.h"
 
@@ -86,7 +87,17 @@ std::string buildMsiPackage(const PackageSpec& spec, const KitOptions& o,
     fs::path source = work / "package.wxs";
     fs::path msi = work / "package.msi";
     std::error_code error;
-    fs::create_directory_symlink(spec.tree, work / "tree", error);
+    // The cabinet keeps each file's time: for a reproducible build the files are copied and
+    // given SOURCE_DATE_EPOCH; otherwise the tree itself serves.
+    long long epoch = sourceDateEpoch();
+    if (epoch >= 0) {
+        fs::copy(spec.tree, work / "tree",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        if (!error)
+            clampTreeTimes((work / "tree").string(), epoch);
+    } else {
+        fs::create_directory_symlink(spec.tree, work / "tree", error);
+    }
     if (!error && !spec.icon.empty())
         fs::copy_file(spec.icon, work / "icon.ico", error);
     if (error) {
@@ -110,7 +121,7 @@ std::string buildMsiPackage(const PackageSpec& spec, const KitOptions& o,
                          properties)))
         return "";
 
-    std::string when = msiTime(sourceDateEpoch());
+    std::string when = msiTime(epoch);
     std::string packageCode =
         stableGuid("package\n" + msiProductCode(spec) + "\n" + treeDigest(spec.tree));
     // Word count 2: compressed files; 8 more: no elevation (a per-user install).

@@ -18,10 +18,11 @@ int checkTools(const std::vector<std::string>& tools, const std::string& type) {
         if (runTool({tool, "--version"}, &ignored) < 0)
             return kitError("%s is not on PATH; %s needs it (Debian: %s)", tool.c_str(),
                             type.c_str(),
-                            tool == "wixl"       ? "apt-get install wixl"
-                            : tool == "icotool"  ? "apt-get install icoutils"
-                            : tool == "dpkg-deb" ? "apt-get install dpkg"
-                                                 : "apt-get install osslsigncode");
+                            tool == "wixl"             ? "apt-get install wixl"
+                            : tool == "msibuild"       ? "apt-get install msitools"
+                            : tool == "icotool"        ? "apt-get install icoutils"
+                            : tool == "dpkg-shlibdeps" ? "apt-get install dpkg-dev"
+                                                       : "apt-get install dpkg");
     }
     return 1;
 }

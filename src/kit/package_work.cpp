@@ -39,16 +39,3 @@ int placeOutput(const std::string& built, const std::string& out) {
     }
     return 1;
 }
-
-long long sourceDateEpoch() {
-    char* text = platformGetEnv("SOURCE_DATE_EPOCH");
-    long long seconds = -1;
-    if (text && *text) {
-        char* end = nullptr;
-        long long value = strtoll(text, &end, 10);
-        if (end && !*end && value >= 0)
-            seconds = value;
-    }
-    free(text);
-    return seconds;
-}

@@ -11,5 +11,3 @@ void removeWorkDir(const std::string& dir);
 // Copies the built file next to out and renames it over out, so that --out is either the old
 // file or the whole new one.
 int placeOutput(const std::string& built, const std::string& out);
-// The seconds of SOURCE_DATE_EPOCH when it is set to a number, else -1.
-long long sourceDateEpoch();
