@@ -139,9 +139,13 @@ class PackageRefusalTest(PackageTestCase):
                     out = os.path.join(tree, "acme.deb")
                 os.makedirs(os.path.dirname(out), exist_ok=True)
                 before = sorted(os.listdir(os.path.dirname(out)))
+                # Wine keeps its own files in TMPDIR: the scratch directory is checked on Linux.
                 result = harness.run(self.tool, ["package", harness.native_path(tree), "--out",
-                                                  harness.native_path(out)] + args,
-                                     extra_env={"TMPDIR": temp}, timeout=120)
+                                                  harness.native_path(out)] +
+                                     [harness.native_path(a) if a.startswith(self.root) else a
+                                      for a in args],
+                                     extra_env={} if harness.WINDOWS else {"TMPDIR": temp},
+                                     timeout=120)
                 self.assertEqual(result.code, 2 if name == "unknown option" else 1, result)
                 if "%s" in expected:
                     expected %= harness.native_path(tree)
