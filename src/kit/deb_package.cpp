@@ -13,6 +13,8 @@
 #include "kit/package_work.h"
 #include "kit/source_date.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <zlib.h>
 
@@ -90,6 +92,37 @@ int copyTree(const PackageSpec& spec, const fs::path& to) {
     return 1;
 }
 
+bool isElf(const fs::path& path) {
+    FILE* file = fopen(path.string().c_str(), "rb");
+    unsigned char magic[4] = {0, 0, 0, 0};
+    size_t n = file ? fread(magic, 1, 4, file) : 0;
+    if (file)
+        fclose(file);
+    return n == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
+// The installation's native files (the launcher, a runtime's libraries) lose their debug
+// symbols as Debian's own packages do (dh_strip), which lintian asks for and which makes a
+// private runtime a fraction of its size.
+int stripNativeFiles(const fs::path& opt) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(opt, error), end; !error && it != end;
+         it.increment(error))
+        if (it->is_regular_file(error) && !it->is_symlink(error) && isElf(it->path()))
+            files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        std::string output;
+        int code = runTool({"strip", "--strip-unneeded", "--remove-section=.comment",
+                            "--remove-section=.note", file},
+                           &output);
+        if (code != 0)
+            return kitError("strip failed on %s: %s", file.c_str(), output.c_str());
+    }
+    return 1;
+}
+
 // Refreshes what the desktop reads from the files the package adds or takes away. DPKG_ROOT
 // is set when dpkg installs into another root without a chroot.
 std::string refreshScript(const PackageSpec& spec) {
@@ -154,7 +187,7 @@ uintmax_t installedKiB(const fs::path& root) {
 } // namespace
 
 std::vector<std::string> debTools(const PackageSpec& spec) {
-    std::vector<std::string> tools = {"dpkg-deb", "dpkg-shlibdeps"};
+    std::vector<std::string> tools = {"dpkg-deb", "dpkg-shlibdeps", "strip"};
     if (!spec.icon.empty())
         tools.push_back("icotool");
     return tools;
@@ -166,7 +199,7 @@ std::string buildDebPackage(const PackageSpec& spec, const std::string& workDir)
     std::string pkg = linuxPackageName(spec);
     fs::path share = root / "usr" / "share";
     std::error_code error;
-    if (!copyTree(spec, root / "opt" / pkg))
+    if (!copyTree(spec, root / "opt" / pkg) || !stripNativeFiles(root / "opt" / pkg))
         return "";
     std::string launcher = "/opt/" + pkg + "/bin/" + spec.name;
     fs::create_directories(root / "usr" / "bin", error);

@@ -22,6 +22,7 @@ int checkTools(const std::vector<std::string>& tools, const std::string& type) {
                             : tool == "msibuild"       ? "apt-get install msitools"
                             : tool == "icotool"        ? "apt-get install icoutils"
                             : tool == "dpkg-shlibdeps" ? "apt-get install dpkg-dev"
+                            : tool == "strip"          ? "apt-get install binutils"
                                                        : "apt-get install dpkg");
     }
     return 1;
