@@ -317,9 +317,15 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
         return 0;
     spec->upgradeCode = o.upgradeCode ? upperGuid(o.upgradeCode)
                                       : stableGuid("upgrade\n" + spec->company + "\n" + spec->name);
-    char* id = defaultAppUserModelId(spec->company.c_str(), spec->name.c_str());
-    spec->appUserModelId = id ? id : spec->name;
-    free(id);
+    if (spec->appUserModelId.empty()) {
+        char* id = defaultAppUserModelId(spec->company.c_str(), spec->name.c_str());
+        spec->appUserModelId = id ? id : spec->name;
+        free(id);
+    } else if (!checkWord("APP_USER_MODEL_ID in the environment file", spec->appUserModelId, "-_.",
+                          "an AppUserModelID holds letters, digits, '-', '_' and '.'",
+                          maxAppUserModelIdLength)) {
+        return 0;
+    }
     if (spec->appUserModelId.size() > maxAppUserModelIdLength)
         return kitError("the AppUserModelID \"%s\" (company and name) is longer than %u "
                         "characters",

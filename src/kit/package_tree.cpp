@@ -39,6 +39,32 @@ std::vector<std::string> launcherNames(const fs::path& root) {
     std::sort(names.begin(), names.end());
     return names;
 }
+// The value of "set APP_USER_MODEL_ID <id>" in the environment file (the last such line, as
+// the launcher's reading leaves it); empty when none.
+std::string envFileAppUserModelId(const fs::path& envFile) {
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(envFile.string(), &bytes))
+        return "";
+    std::string text(bytes.begin(), bytes.end()), id;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = trimmed(text.substr(at, end - at));
+        if (!line.empty() && line.back() == '\r')
+            line = trimmed(line.substr(0, line.size() - 1));
+        const std::string key = "APP_USER_MODEL_ID";
+        if (line.compare(0, 4, "set ") == 0) {
+            std::string rest = trimmed(line.substr(4));
+            if (rest.compare(0, key.size(), key) == 0 && rest.size() > key.size() &&
+                (rest[key.size()] == ' ' || rest[key.size()] == '\t'))
+                id = trimmed(rest.substr(key.size()));
+        }
+        at = end + 1;
+    }
+    return id;
+}
 } // namespace
 
 int readPackageTree(const char* installation, PackageSpec* spec) {
@@ -72,6 +98,7 @@ int readPackageTree(const char* installation, PackageSpec* spec) {
     }
     freeJarManifest(&manifest);
 
+    spec->appUserModelId = envFileAppUserModelId(root / "config" / (spec->name + ".env"));
     if (spec->windowsTree) {
         std::map<std::string, std::string> strings =
             exeVersionStrings((root / "bin" / exe).string());

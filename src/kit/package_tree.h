@@ -4,7 +4,8 @@
 
 #include "kit/package_spec.h"
 
-// Fills spec's tree, name, windowsTree and mainClass, and version, company, product and
+// Fills spec's tree, name, windowsTree and mainClass, the AppUserModelID that the environment
+// file sets (when it does), and version, company, product and
 // description from the exe's branding (the options given later take their place). 0 with an
 // error reported when the directory is not such a tree.
 int readPackageTree(const char* installation, PackageSpec* spec);

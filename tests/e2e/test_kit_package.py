@@ -2,6 +2,8 @@
 rule in its message, each a row of one table."""
 
 import os
+import shutil
+import subprocess
 import unittest
 
 import harness
@@ -37,6 +39,8 @@ class PackageRefusalTest(PackageTestCase):
         odd_name = self.make_tree(name="Ac%me")
         underscore = self.make_tree(name="Acme_Two")
         long_name = self.make_tree(name="A" * 65, windows=True)
+        bad_id = self.make_tree(name="Badid", windows=True, extra=[
+            "--env-file", self.write("id.env", "set APP_USER_MODEL_ID Acme Desk\n")])
         plain_dir = self.path("plain")
         os.makedirs(os.path.join(plain_dir, "bin"))
         marker_only = self.path("marker-only")
@@ -90,6 +94,8 @@ class PackageRefusalTest(PackageTestCase):
              "the installation's name \"Acme_Two\" must not hold '_'"),
             ("name too long for the MSI tables", long_name, msi,
              "the installation's name \"%s\" is longer than 64 characters" % ("A" * 65)),
+            ("AppUserModelID with a space", bad_id, msi,
+             "APP_USER_MODEL_ID in the environment file \"Acme Desk\" must not hold ' '"),
             ("MSI major above 255", windows, msi + ["--version", "256.0.0"],
              "the version \"256.0.0\" is not one an MSI can hold: major.minor.build, at most "
              "255.255.65535"),
@@ -154,6 +160,28 @@ class PackageRefusalTest(PackageTestCase):
                 self.assertEqual(os.listdir(temp), [])
                 with open(existing, encoding="ascii") as f:
                     self.assertEqual(f.read(), "old")
+
+
+@unittest.skipUnless(not harness.WINDOWS and shutil.which("wixl") and shutil.which("msiinfo"),
+                     "the Linux kit with wixl and msiinfo")
+class PackageAppUserModelIdTest(PackageTestCase):
+    def shortcut_ids(self, tree):
+        out = self.path("ids.msi")
+        result = self.kit_run("package", tree, "--type", "msi", "--out", out, "--version",
+                              "1.0.0", "--company", "Acme Corp.", "--force")
+        self.assertEqual(result.code, 0, result)
+        r = subprocess.run(["msiinfo", "export", out, "MsiShortcutProperty"],
+                           stdout=subprocess.PIPE, timeout=60)
+        return r.stdout.decode().replace("\r\n", "\n")
+
+    def test_shortcut_takes_the_environment_files_id_or_the_default(self):
+        plain = self.make_tree(windows=True)
+        self.assertIn("StartMenuShortcut\tSystem.AppUserModel.ID\tAcmeCorp.Acme\n",
+                      self.shortcut_ids(plain))
+        named = self.make_tree(name="Named", windows=True, extra=[
+            "--env-file", self.write("named.env", "set APP_USER_MODEL_ID Acme.Desk\n")])
+        self.assertIn("StartMenuShortcut\tSystem.AppUserModel.ID\tAcme.Desk\n",
+                      self.shortcut_ids(named))
 
 
 if __name__ == "__main__":
