@@ -50,8 +50,9 @@ class MsiPackageTest(test_kit.KitTestCase):
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", LANG="C.UTF-8",
                         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         self.env.pop("DISPLAY", None)
-        self.assertEqual(quiet(["wineserver", "-p"], self.env), 0)
+        # Registered first: a server that outlived a failed start would stay for good (-p).
         self.addCleanup(quiet, ["wineserver", "-k"], self.env)
+        self.assertEqual(quiet(["wineserver", "-p"], self.env), 0)
         self.assertEqual(quiet(["wine", "cmd", "/c", "exit"], self.env), 0)
 
     def wine(self, *args, extra=None):
