@@ -6,6 +6,7 @@
 #include "kit/kit_report.h"
 #include "kit/pe_resources.h"
 #include "kit/sign.h"
+#include "kit/source_date.h"
 #include "kit/version_info.h"
 
 #include <cstdio>
@@ -128,6 +129,12 @@ BrandResult brandImage(std::vector<uint8_t>* exe, const std::string& exeName,
         return brandSigned;
     }
     dropSignature(&image);
+    // The COFF header's TimeDateStamp, 16 bytes before the optional header; the checksum that
+    // writeResources computes covers it.
+    long long epoch = sourceDateEpoch();
+    if (epoch >= 0)
+        for (int i = 0; i < 4; i++)
+            image.bytes[image.optionalHeader - 16 + i] = (uint8_t)((uint64_t)epoch >> (8 * i));
     if (!writeResources(&image, resources, why))
         return brandBadExe;
     exe->swap(image.bytes);

@@ -1,10 +1,11 @@
 // launcher-kit: lays out an installation behind the launcher ("create"), brands a Windows
 // launcher with an icon, version information and a manifest ("brand") and signs Windows
-// executables ("sign").
+// executables ("sign"), and makes installers of installations ("package").
 #include "kit/brand.h"
 #include "kit/create.h"
 #include "kit/kit_options.h"
 #include "kit/kit_report.h"
+#include "kit/package.h"
 #include "kit/sign.h"
 
 #include <cstdio>
@@ -28,6 +29,12 @@ const char usage[] =
     "      [--company text] [--product text] [--description text] [--copyright text]\n"
     "      [--force]\n"
     "  launcher-kit sign [signing options] [--force] <installation dir | exe | dll>\n"
+    "  launcher-kit package <installation dir> --type msi|deb --out FILE\n"
+    "      [--version 1.2.3] [--company text] [--product text] [--description text]\n"
+    "      [--icon x.ico] [--file-type EXT[:Description]]... [--url-scheme NAME]...\n"
+    "      [--all-users] [--desktop-shortcut] [--upgrade-code GUID] [--force]\n"
+    "      [--maintainer \"Name <address>\"] (deb)\n"
+    "      [signing options]\n"
     "signing options:\n"
     "      --cert cert.pem --key key.pem | --pkcs12 file.p12\n"
     "      [--password-env VARIABLE] [--timestamp URL]\n";
@@ -65,10 +72,16 @@ const ValueOption valueOptions[] = {
     {"--password-env", &KitOptions::passwordEnv, true},
     {"--timestamp", &KitOptions::timestamp, true},
     {"--java-options", &KitOptions::javaOptions, true},
+    {"--type", &KitOptions::type, false},
+    {"--upgrade-code", &KitOptions::upgradeCode, false},
+    {"--maintainer", &KitOptions::maintainer, false},
 };
 const char* const brandOptions[] = {"--exe",     "--icon",        "--version",  "--company",
                                     "--product", "--description", "--copyright"};
 const char* const signOptions[] = {"--cert", "--key", "--pkcs12", "--password-env", "--timestamp"};
+const char* const packageOptions[] = {"--type",    "--out",     "--upgrade-code",
+                                      "--version", "--company", "--description",
+                                      "--product", "--icon",    "--maintainer"};
 
 bool allowedFor(const char* option, const char* command) {
     if (strcmp(command, "create") == 0) {
@@ -76,6 +89,11 @@ bool allowedFor(const char* option, const char* command) {
             if (strcmp(v.name, option) == 0)
                 return v.forCreate;
         return true;
+    }
+    if (strcmp(command, "package") == 0) {
+        for (const char* p : packageOptions)
+            if (strcmp(p, option) == 0)
+                return true;
     }
     if (strcmp(command, "brand") == 0) {
         for (const char* b : brandOptions)
@@ -95,10 +113,13 @@ const int helpRequested = 2;
 int parseOptions(int argc, char** argv, KitOptions* o) {
     memset(o, 0, sizeof *o);
     // Lives as long as the options that point into it.
-    static std::vector<const char*> files;
+    static std::vector<const char*> files, fileTypes, urlSchemes;
     files.clear();
+    fileTypes.clear();
+    urlSchemes.clear();
     bool create = strcmp(argv[1], "create") == 0;
     bool sign = strcmp(argv[1], "sign") == 0;
+    bool package = strcmp(argv[1], "package") == 0;
     for (int i = 2; i < argc; i++) {
         const char* arg = argv[i];
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
@@ -115,6 +136,29 @@ int parseOptions(int argc, char** argv, KitOptions* o) {
             if (o->signPath)
                 return kitError("sign takes one path, not \"%s\" and \"%s\"", o->signPath, arg);
             o->signPath = arg;
+            continue;
+        }
+        if (package && arg[0] != '-') {
+            if (o->installation)
+                return kitError("package takes one installation, not \"%s\" and \"%s\"",
+                                o->installation, arg);
+            o->installation = arg;
+            continue;
+        }
+        if (package &&
+            (strcmp(arg, "--all-users") == 0 || strcmp(arg, "--desktop-shortcut") == 0)) {
+            (arg[2] == 'a' ? o->allUsers : o->desktopShortcut) = 1;
+            continue;
+        }
+        if (package && (strcmp(arg, "--file-type") == 0 || strcmp(arg, "--url-scheme") == 0)) {
+            if (i + 1 >= argc)
+                return kitError("%s needs a value", arg);
+            std::vector<const char*>& list = arg[2] == 'f' ? fileTypes : urlSchemes;
+            list.push_back(argv[++i]);
+            o->fileTypes = fileTypes.data();
+            o->fileTypeCount = (int)fileTypes.size();
+            o->urlSchemes = urlSchemes.data();
+            o->urlSchemeCount = (int)urlSchemes.size();
             continue;
         }
         if (create && strcmp(arg, "--quiet") == 0) {
@@ -162,7 +206,8 @@ int main(int argc, char** argv) {
     }
     bool create = strcmp(argv[1], "create") == 0;
     bool sign = strcmp(argv[1], "sign") == 0;
-    if (!create && !sign && strcmp(argv[1], "brand") != 0) {
+    bool package = strcmp(argv[1], "package") == 0;
+    if (!create && !sign && !package && strcmp(argv[1], "brand") != 0) {
         kitError("unknown command \"%s\"\n%s", argv[1], usage);
         return 2;
     }
@@ -178,6 +223,8 @@ int main(int argc, char** argv) {
         kitSetQuiet(options.quiet);
         return createInstallation(options) ? 0 : 1;
     }
+    if (package)
+        return packageInstallation(options) ? 0 : 1;
     if (sign) {
         if (!options.signPath)
             return kitError("sign needs the path of an installation, an exe or a dll"), 2;

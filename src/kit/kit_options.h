@@ -37,6 +37,17 @@ struct KitOptions {
     int force;
     int quiet;
     int singleInstance;
+    // package: the installation, the format and what the package registers.
+    const char* installation;
+    const char* type;
+    const char* upgradeCode;
+    const char* maintainer;       // deb: "Name <address>"
+    const char* const* fileTypes; // each "EXT[:Description]" of --file-type
+    int fileTypeCount;
+    const char* const* urlSchemes;
+    int urlSchemeCount;
+    int allUsers;
+    int desktopShortcut;
 };
 
 // Whether any option that brands a Windows executable is given.

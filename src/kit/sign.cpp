@@ -268,3 +268,23 @@ int signFiles(const std::vector<std::string>& files, const KitOptions& o) {
         kitNote("signed %s", file.c_str());
     return 1;
 }
+
+int signPackageFile(const std::string& in, const std::string& out, const KitOptions& o) {
+    Signer signer = findSigner();
+    if (signer == noSigner)
+        return kitError("signing needs osslsigncode (Debian: apt-get install osslsigncode) or, "
+                        "on Windows, signtool on PATH");
+    std::error_code error;
+    fs::remove(out, error);
+    if (signer == signtool) {
+        fs::copy_file(in, out, error);
+        if (error)
+            return kitError("cannot copy %s to %s: %s", in.c_str(), out.c_str(),
+                            error.message().c_str());
+    }
+    std::string output;
+    int code = runTool(signerCommand(signer, o, in, out), &output, password(o));
+    if (code != 0 || !isFile(out))
+        return kitError("signing %s failed: %s", in.c_str(), firstLine(output, code).c_str());
+    return 1;
+}

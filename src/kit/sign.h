@@ -20,3 +20,6 @@ int filesToSign(const char* path, std::vector<std::string>* files);
 int signFiles(const std::vector<std::string>& files, const KitOptions& options);
 // Whether the PE image holds an Authenticode signature (a certificate table).
 bool peIsSigned(const std::vector<uint8_t>& bytes);
+// Signs an installer package (an MSI) into out, which the signer writes; the input stays as
+// it was. 0 with an error reported on failure.
+int signPackageFile(const std::string& in, const std::string& out, const KitOptions& options);

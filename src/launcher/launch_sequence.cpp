@@ -3,6 +3,7 @@
 #include "jvm/jvm_options.h"
 #include "jvm/jvm_params.h"
 #include "jvm/runner.h"
+#include "launcher/app_user_model_id.h"
 #include "launcher/single_instance.h"
 #include "launcher/splash_screen.h"
 #include "settings/env_file.h"
@@ -30,6 +31,8 @@ int launcherMain(int argc, char** argv, void* instance, int showCommand) {
     // Before the splash: a launch whose command line a running instance took ends here.
     if (handOverToRunningInstance())
         return 0;
+    // Before any window, which takes the process's ID when it is made.
+    setProcessAppUserModelId();
 
     // The splash path: the launcher thread runs the application while this thread keeps the
     // splash window's messages going, until the application or the launcher thread ends it.

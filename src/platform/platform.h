@@ -463,3 +463,15 @@ int platformReceiveInstanceBytes(PlatformInstanceConnection* connection, void* b
 void platformCloseInstanceConnection(PlatformInstanceConnection* connection);
 // GetCurrentDirectoryA: a malloc'd path, or null.
 char* platformGetCurrentDir();
+
+// ---------------------------------------------------------------------------------------------
+// The taskbar's application identity (Windows 7 and later): windows and pinned shortcuts with
+// one AppUserModelID group as one application. Linux has no such ID.
+// ---------------------------------------------------------------------------------------------
+
+// SetCurrentProcessExplicitAppUserModelID, looked up in shell32 at run time (the launcher
+// imports no shell32): 1 when the ID is set; 0 where there is none to set (Linux) or it fails.
+int platformSetAppUserModelId(const char* id);
+// The CompanyName of the program's own version resource (FindResource of RT_VERSION), as a
+// malloc'd text; null when it has none (always on Linux).
+char* platformGetOwnCompanyName();
