@@ -58,9 +58,9 @@ int writeGzip(const fs::path& path, const std::string& text) {
 
 // The tree as installed under /opt: its files with the package's modes, without the kit's
 // marker and without logs a test run left in bin/.
-int copyTree(const PackageSpec& spec, const fs::path& to) {
+int copyTree(const PackageRequest& request, const fs::path& to) {
     std::error_code error;
-    fs::path from(spec.tree);
+    fs::path from(request.tree);
     fs::create_directories(to, error);
     fs::recursive_directory_iterator it(from, error), end;
     for (; !error && it != end; it.increment(error)) {
@@ -88,7 +88,7 @@ int copyTree(const PackageSpec& spec, const fs::path& to) {
                             error.message().c_str());
     }
     if (error)
-        return kitError("cannot read %s: %s", spec.tree.c_str(), error.message().c_str());
+        return kitError("cannot read %s: %s", request.tree.c_str(), error.message().c_str());
     return 1;
 }
 
@@ -125,12 +125,12 @@ int stripNativeFiles(const fs::path& opt) {
 
 // Refreshes what the desktop reads from the files the package adds or takes away. DPKG_ROOT
 // is set when dpkg installs into another root without a chroot.
-std::string refreshScript(const PackageSpec& spec) {
+std::string refreshScript(const PackageRequest& request) {
     std::string text = "#!/bin/sh\nset -e\n";
     text += "if command -v update-desktop-database >/dev/null 2>&1; then\n"
             "    update-desktop-database -q \"$DPKG_ROOT/usr/share/applications\" || true\n"
             "fi\n";
-    if (!spec.fileTypes.empty())
+    if (!request.fileTypes.empty())
         text += "if command -v update-mime-database >/dev/null 2>&1; then\n"
                 "    update-mime-database \"$DPKG_ROOT/usr/share/mime\" || true\n"
                 "fi\n";
@@ -156,9 +156,9 @@ int launcherDepends(const fs::path& work, const std::string& launcher, std::stri
 }
 
 // The control file's one-line description, which must say more than the package's name.
-std::string synopsis(const PackageSpec& spec) {
-    std::string pkg = linuxPackageName(spec);
-    std::string text = spec.description;
+std::string synopsis(const PackageRequest& request) {
+    std::string pkg = linuxPackageName(request);
+    std::string text = request.description;
     std::string start = text.substr(0, pkg.size());
     for (char& c : start)
         if (c >= 'A' && c <= 'Z')
@@ -186,22 +186,22 @@ uintmax_t installedKiB(const fs::path& root) {
 
 } // namespace
 
-std::vector<std::string> debTools(const PackageSpec& spec) {
+std::vector<std::string> debTools(const PackageRequest& request) {
     std::vector<std::string> tools = {"dpkg-deb", "dpkg-shlibdeps", "strip"};
-    if (!spec.icon.empty())
+    if (!request.icon.empty())
         tools.push_back("icotool");
     return tools;
 }
 
-std::string buildDebPackage(const PackageSpec& spec, const std::string& workDir) {
+std::string buildDebPackage(const PackageRequest& request, const std::string& workDir) {
     fs::path work(workDir);
     fs::path root = work / "root";
-    std::string pkg = linuxPackageName(spec);
+    std::string pkg = linuxPackageName(request);
     fs::path share = root / "usr" / "share";
     std::error_code error;
-    if (!copyTree(spec, root / "opt" / pkg) || !stripNativeFiles(root / "opt" / pkg))
+    if (!copyTree(request, root / "opt" / pkg) || !stripNativeFiles(root / "opt" / pkg))
         return "";
-    std::string launcher = "/opt/" + pkg + "/bin/" + spec.name;
+    std::string launcher = "/opt/" + pkg + "/bin/" + request.name;
     fs::create_directories(root / "usr" / "bin", error);
     fs::create_symlink(launcher, root / "usr" / "bin" / pkg, error);
     if (error) {
@@ -210,7 +210,8 @@ std::string buildDebPackage(const PackageSpec& spec, const std::string& workDir)
     }
 
     std::vector<HicolorIcon> icons;
-    if (!spec.icon.empty() && !extractHicolorIcons(spec.icon, (work / "icons").string(), &icons))
+    if (!request.icon.empty() &&
+        !extractHicolorIcons(request.icon, (work / "icons").string(), &icons))
         return "";
     for (const HicolorIcon& icon : icons) {
         std::string size = std::to_string(icon.size);
@@ -221,22 +222,22 @@ std::string buildDebPackage(const PackageSpec& spec, const std::string& workDir)
         fs::permissions(target, (fs::perms)0644, error);
     }
     if (!writeText(share / "applications" / (pkg + ".desktop"),
-                   desktopEntryText(spec, launcher, !icons.empty())))
+                   desktopEntryText(request, launcher, !icons.empty())))
         return "";
-    std::string mime = mimeInfoText(spec);
+    std::string mime = mimeInfoText(request);
     if (!mime.empty() && !writeText(share / "mime" / "packages" / (pkg + ".xml"), mime))
         return "";
     fs::path doc = share / "doc" / pkg;
     if (!writeText(doc / "copyright",
                    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
                    "Upstream-Name: " +
-                       spec.product + "\n\nFiles: *\nCopyright: " + spec.company +
-                       "\nLicense: custom\n Copyright (c) " + spec.company + ". The terms of " +
-                       spec.company + " apply.\n") ||
-        !writeGzip(doc / "changelog.gz", pkg + " (" + spec.version +
+                       request.product + "\n\nFiles: *\nCopyright: " + request.company +
+                       "\nLicense: custom\n Copyright (c) " + request.company + ". The terms of " +
+                       request.company + " apply.\n") ||
+        !writeGzip(doc / "changelog.gz", pkg + " (" + request.version +
                                              ") unstable; urgency=medium\n\n"
                                              "  * Packaged by launcher-kit.\n\n -- " +
-                                             spec.maintainer +
+                                             request.maintainer +
                                              "  Thu, 01 Jan 1970 00:00:00 +0000\n"))
         return "";
     // The package installs under /opt, where its files belong by the rules of this format.
@@ -250,14 +251,14 @@ std::string buildDebPackage(const PackageSpec& spec, const std::string& workDir)
         depends += (depends.empty() ? "" : ", ") + std::string("default-jre | java-runtime");
     fs::path control = root / "DEBIAN";
     std::string controlText =
-        "Package: " + pkg + "\nVersion: " + spec.version +
-        "\nArchitecture: amd64\nMaintainer: " + spec.maintainer +
+        "Package: " + pkg + "\nVersion: " + request.version +
+        "\nArchitecture: amd64\nMaintainer: " + request.maintainer +
         "\nInstalled-Size: " + std::to_string(installedKiB(root)) + "\nDepends: " + depends +
-        "\nSection: misc\nPriority: optional\nDescription: " + synopsis(spec) + "\n " +
-        spec.product + ", a Java desktop application behind its own launcher.\n";
+        "\nSection: misc\nPriority: optional\nDescription: " + synopsis(request) + "\n " +
+        request.product + ", a Java desktop application behind its own launcher.\n";
     if (!writeText(control / "control", controlText) ||
-        !writeText(control / "postinst", refreshScript(spec), true) ||
-        !writeText(control / "postrm", refreshScript(spec), true))
+        !writeText(control / "postinst", refreshScript(request), true) ||
+        !writeText(control / "postrm", refreshScript(request), true))
         return "";
     fs::permissions(control, (fs::perms)0755, error);
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;

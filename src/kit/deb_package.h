@@ -3,13 +3,13 @@
 // databases; built by dpkg-deb.
 #pragma once
 
-#include "kit/package_spec.h"
+#include "kit/package_request.h"
 
 #include <string>
 #include <vector>
 
 // The tools the .deb needs, for the check before anything is written.
-std::vector<std::string> debTools(const PackageSpec& spec);
+std::vector<std::string> debTools(const PackageRequest& request);
 // Builds the package into the work directory and returns its path there; empty on failure
 // (reported).
-std::string buildDebPackage(const PackageSpec& spec, const std::string& work);
+std::string buildDebPackage(const PackageRequest& request, const std::string& work);

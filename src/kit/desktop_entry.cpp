@@ -25,12 +25,12 @@ std::string entryText(const std::string& text) {
 }
 } // namespace
 
-std::string linuxPackageName(const PackageSpec& spec) {
-    return lower(spec.name);
+std::string linuxPackageName(const PackageRequest& request) {
+    return lower(request.name);
 }
 
-std::string fileTypeMime(const PackageSpec& spec, const PackageFileType& type) {
-    return "application/x-" + linuxPackageName(spec) + "-" + lower(type.extension);
+std::string fileTypeMime(const PackageRequest& request, const PackageFileType& type) {
+    return "application/x-" + linuxPackageName(request) + "-" + lower(type.extension);
 }
 
 std::string awtWindowClass(const std::string& mainClass) {
@@ -41,39 +41,39 @@ std::string awtWindowClass(const std::string& mainClass) {
     return name;
 }
 
-std::string desktopEntryText(const PackageSpec& spec, const std::string& exec, bool hasIcon) {
+std::string desktopEntryText(const PackageRequest& request, const std::string& exec, bool hasIcon) {
     std::string mimeTypes;
-    for (const PackageFileType& type : spec.fileTypes)
-        mimeTypes += fileTypeMime(spec, type) + ";";
-    for (const std::string& scheme : spec.schemes)
+    for (const PackageFileType& type : request.fileTypes)
+        mimeTypes += fileTypeMime(request, type) + ";";
+    for (const std::string& scheme : request.schemes)
         mimeTypes += "x-scheme-handler/" + scheme + ";";
     // %U hands over links; with file types alone %F hands over plain paths.
-    const char* field = spec.schemes.empty() ? (spec.fileTypes.empty() ? "" : " %F") : " %U";
+    const char* field = request.schemes.empty() ? (request.fileTypes.empty() ? "" : " %F") : " %U";
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Version=1.4\n"
                        "Name=" +
-                       entryText(spec.product) + "\n";
-    if (spec.description != spec.product)
-        text += "Comment=" + entryText(spec.description) + "\n";
+                       entryText(request.product) + "\n";
+    if (request.description != request.product)
+        text += "Comment=" + entryText(request.description) + "\n";
     text += "Exec=" + exec + field + "\n";
     if (hasIcon)
-        text += "Icon=" + linuxPackageName(spec) + "\n";
+        text += "Icon=" + linuxPackageName(request) + "\n";
     text += "Terminal=false\nCategories=Utility;\n";
     if (!mimeTypes.empty())
         text += "MimeType=" + mimeTypes + "\n";
-    text += "StartupWMClass=" + awtWindowClass(spec.mainClass) + "\n";
+    text += "StartupWMClass=" + awtWindowClass(request.mainClass) + "\n";
     return text;
 }
 
-std::string mimeInfoText(const PackageSpec& spec) {
-    if (spec.fileTypes.empty())
+std::string mimeInfoText(const PackageRequest& request) {
+    if (request.fileTypes.empty())
         return "";
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-    for (const PackageFileType& type : spec.fileTypes)
-        text += "  <mime-type type=\"" + fileTypeMime(spec, type) + "\">\n    <comment>" +
+    for (const PackageFileType& type : request.fileTypes)
+        text += "  <mime-type type=\"" + fileTypeMime(request, type) + "\">\n    <comment>" +
                 xmlText(type.description) + "</comment>\n    <glob pattern=\"*." + type.extension +
                 "\"/>\n  </mime-type>\n";
     return text + "</mime-info>\n";

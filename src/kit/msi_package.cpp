@@ -77,11 +77,11 @@ int importTable(const fs::path& msi, const fs::path& work, const std::string& ta
 }
 } // namespace
 
-std::vector<std::string> msiTools(const PackageSpec&) {
+std::vector<std::string> msiTools(const PackageRequest&) {
     return {"wixl", "msibuild"};
 }
 
-std::string buildMsiPackage(const PackageSpec& spec, const KitOptions& o,
+std::string buildMsiPackage(const PackageRequest& request, const KitOptions& o,
                             const std::string& workDir) {
     fs::path work(workDir);
     fs::path source = work / "package.wxs";
@@ -91,29 +91,29 @@ std::string buildMsiPackage(const PackageSpec& spec, const KitOptions& o,
     // given SOURCE_DATE_EPOCH; otherwise the tree itself serves.
     long long epoch = sourceDateEpoch();
     if (epoch >= 0) {
-        fs::copy(spec.tree, work / "tree",
+        fs::copy(request.tree, work / "tree",
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
         if (!error)
             clampTreeTimes((work / "tree").string(), epoch);
     } else {
-        fs::create_directory_symlink(spec.tree, work / "tree", error);
+        fs::create_directory_symlink(request.tree, work / "tree", error);
     }
-    if (!error && !spec.icon.empty())
-        fs::copy_file(spec.icon, work / "icon.ico", error);
+    if (!error && !request.icon.empty())
+        fs::copy_file(request.icon, work / "icon.ico", error);
     if (error) {
         kitError("cannot prepare the WiX source's files in %s: %s", workDir.c_str(),
                  error.message().c_str());
         return "";
     }
-    if (!writeText(source, wixSourceText(spec)) ||
+    if (!writeText(source, wixSourceText(request)) ||
         !run({"wixl", "--arch", "x64", "-o", msi.string(), source.string()}, "wixl"))
         return "";
 
     std::vector<std::string> properties = {std::string("Aumid\t") + wixStartShortcutId +
-                                           "\tSystem.AppUserModel.ID\t" + spec.appUserModelId};
-    if (spec.desktopShortcut)
+                                           "\tSystem.AppUserModel.ID\t" + request.appUserModelId};
+    if (request.desktopShortcut)
         properties.push_back(std::string("AumidDesktop\t") + wixDesktopShortcutId +
-                             "\tSystem.AppUserModel.ID\t" + spec.appUserModelId);
+                             "\tSystem.AppUserModel.ID\t" + request.appUserModelId);
     if (!importTable(msi, work, "MsiShortcutProperty",
                      idt("MsiShortcutProperty\tShortcut_\tPropertyKey\tPropVariantValue\r\n"
                          "s72\ts72\ts255\ts255\r\n"
@@ -123,20 +123,20 @@ std::string buildMsiPackage(const PackageSpec& spec, const KitOptions& o,
 
     std::string when = msiTime(epoch);
     std::string packageCode =
-        stableGuid("package\n" + msiProductCode(spec) + "\n" + treeDigest(spec.tree));
+        stableGuid("package\n" + msiProductCode(request) + "\n" + treeDigest(request.tree));
     // Word count 2: compressed files; 8 more: no elevation (a per-user install).
     std::vector<std::string> summary = {"1\t1252",
                                         "2\tInstallation Database",
-                                        "3\t" + spec.product,
-                                        "4\t" + spec.company,
+                                        "3\t" + request.product,
+                                        "4\t" + request.company,
                                         "5\tInstaller",
-                                        "6\t" + spec.description,
+                                        "6\t" + request.description,
                                         "7\tx64;1033",
                                         "9\t" + packageCode,
                                         "12\t" + when,
                                         "13\t" + when,
                                         "14\t500",
-                                        std::string("15\t") + (spec.allUsers ? "2" : "10"),
+                                        std::string("15\t") + (request.allUsers ? "2" : "10"),
                                         "18\tlauncher-kit",
                                         "19\t2"};
     if (!importTable(

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "kit/kit_options.h"
-#include "kit/package_spec.h"
+#include "kit/package_request.h"
 
 #include <string>
 #include <vector>
 
-std::vector<std::string> msiTools(const PackageSpec& spec);
+std::vector<std::string> msiTools(const PackageRequest& request);
 // Builds (and signs) the package into the work directory and returns its path there; empty
 // on failure (reported).
-std::string buildMsiPackage(const PackageSpec& spec, const KitOptions& options,
+std::string buildMsiPackage(const PackageRequest& request, const KitOptions& options,
                             const std::string& work);

@@ -30,24 +30,24 @@ int checkTools(const std::vector<std::string>& tools, const std::string& type) {
 } // namespace
 
 int packageInstallation(const KitOptions& o) {
-    PackageSpec spec{};
-    if (!resolvePackageSpec(o, &spec))
+    PackageRequest request{};
+    if (!resolvePackageRequest(o, &request))
         return 0;
-    bool msi = spec.type == "msi";
-    if (!checkTools(msi ? msiTools(spec) : debTools(spec), msi ? "an MSI" : "a .deb"))
+    bool msi = request.type == "msi";
+    if (!checkTools(msi ? msiTools(request) : debTools(request), msi ? "an MSI" : "a .deb"))
         return 0;
     std::string work = makeWorkDir();
     if (work.empty())
         return 0;
-    kitStepStart("building %s", spec.out.c_str());
-    std::string built = msi ? buildMsiPackage(spec, o, work) : buildDebPackage(spec, work);
-    int ok = !built.empty() && placeOutput(built, spec.out);
+    kitStepStart("building %s", request.out.c_str());
+    std::string built = msi ? buildMsiPackage(request, o, work) : buildDebPackage(request, work);
+    int ok = !built.empty() && placeOutput(built, request.out);
     removeWorkDir(work);
     if (!ok)
         return 0;
     kitStepEnd();
     std::error_code error;
-    kitNote("packaged %s (%s bytes)", spec.out.c_str(),
-            std::to_string(std::filesystem::file_size(spec.out, error)).c_str());
+    kitNote("packaged %s (%s bytes)", request.out.c_str(),
+            std::to_string(std::filesystem::file_size(request.out, error)).c_str());
     return 1;
 }

@@ -75,9 +75,9 @@ int checkText(const char* what, const std::string& value, size_t maxLength) {
     return 1;
 }
 
-int checkVersion(const PackageSpec& spec) {
-    const char* v = spec.version.c_str();
-    if (spec.type == "msi") {
+int checkVersion(const PackageRequest& request) {
+    const char* v = request.version.c_str();
+    if (request.type == "msi") {
         uint16_t numbers[4];
         int parts = 1;
         for (const char* p = v; *p; p++)
@@ -167,7 +167,7 @@ int checkScheme(const std::string& scheme) {
 }
 
 // The Debian Maintainer field: "Name <address>", which lintian requires.
-int checkMaintainer(const char* value, PackageSpec* spec) {
+int checkMaintainer(const char* value, PackageRequest* request) {
     if (!value)
         return kitError("a .deb needs --maintainer \"Name <address>\", the package's contact");
     std::string text = value;
@@ -181,24 +181,24 @@ int checkMaintainer(const char* value, PackageSpec* spec) {
         if ((unsigned char)c < 32 || c == 127)
             return kitError("--maintainer \"%s\" must not hold the control character %s", value,
                             shown(c).c_str());
-    spec->maintainer = text;
+    request->maintainer = text;
     return 1;
 }
 
-int checkOut(const KitOptions& o, PackageSpec* spec) {
+int checkOut(const KitOptions& o, PackageRequest* request) {
     if (!o.out)
         return kitError("package needs --out, the package file to write");
     fs::path out = fs::absolute(o.out).lexically_normal();
-    spec->out = out.string();
+    request->out = out.string();
     std::error_code error;
-    if (isDirectory(spec->out))
+    if (isDirectory(request->out))
         return kitError("--out %s is a directory; it names the package file", o.out);
     if (!isDirectory(out.parent_path().string()))
         return kitError("--out %s: the directory %s does not exist", o.out,
                         out.parent_path().string().c_str());
     if (fs::exists(fs::symlink_status(out, error)) && !o.force)
         return kitError("--out %s exists (--force replaces it)", o.out);
-    if (isPathWithin(out, spec->tree))
+    if (isPathWithin(out, request->tree))
         return kitError("--out %s lies inside the installation it packages", o.out);
     return 1;
 }
@@ -223,64 +223,64 @@ std::string stableGuid(const std::string& text) {
     return out;
 }
 
-int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
+int resolvePackageRequest(const KitOptions& o, PackageRequest* request) {
     if (!o.type)
         return kitError("package needs --type msi or --type deb");
     if (strcmp(o.type, "msi") != 0 && strcmp(o.type, "deb") != 0)
         return kitError("--type must be msi or deb, not \"%s\"", o.type);
-    spec->type = o.type;
-    bool msi = spec->type == "msi";
+    request->type = o.type;
+    bool msi = request->type == "msi";
     if (!o.installation)
         return kitError("package needs the installation directory that create made");
-    if (!readPackageTree(o.installation, spec))
+    if (!readPackageTree(o.installation, request))
         return 0;
-    if (msi && !spec->windowsTree)
+    if (msi && !request->windowsTree)
         return kitError("%s holds a Linux launcher (bin/%s); an MSI needs a tree made with "
                         "--target windows",
-                        o.installation, spec->name.c_str());
-    if (!msi && spec->windowsTree)
+                        o.installation, request->name.c_str());
+    if (!msi && request->windowsTree)
         return kitError("%s holds a Windows launcher (bin/%s.exe); a .deb needs a tree made with "
                         "--target linux",
-                        o.installation, spec->name.c_str());
-    if (!checkOut(o, spec))
+                        o.installation, request->name.c_str());
+    if (!checkOut(o, request))
         return 0;
 
     // The name was checked by create for file names; a package also makes it a registry key,
     // a WiX identifier and, lower-cased, a Debian package name.
-    if (!checkWord("the installation's name", spec->name, msi ? "-_" : "-+",
+    if (!checkWord("the installation's name", request->name, msi ? "-_" : "-+",
                    msi ? "it becomes registry keys and WiX identifiers, which hold letters, "
                          "digits, '-' and '_'"
                        : "a Debian package name holds letters, digits, '-' and '+'",
                    maxNameLength))
         return 0;
-    if (!msi && spec->name.size() < 2)
+    if (!msi && request->name.size() < 2)
         return kitError("the installation's name \"%s\" is too short for a Debian package name "
                         "(two characters at least)",
-                        spec->name.c_str());
+                        request->name.c_str());
 
     if (o.version)
-        spec->version = o.version;
+        request->version = o.version;
     if (o.company)
-        spec->company = o.company;
+        request->company = o.company;
     if (o.product)
-        spec->product = o.product;
+        request->product = o.product;
     if (o.description)
-        spec->description = o.description;
-    if (spec->version.empty())
-        return kitError("package needs --version: %s", spec->windowsTree
+        request->description = o.description;
+    if (request->version.empty())
+        return kitError("package needs --version: %s", request->windowsTree
                                                            ? "the tree's exe carries none"
                                                            : "a Linux launcher carries none");
-    if (spec->company.empty())
+    if (request->company.empty())
         return kitError("package needs --company (the publisher): %s",
-                        spec->windowsTree ? "the tree's exe carries none"
-                                          : "a Linux launcher carries none");
-    if (spec->product.empty())
-        spec->product = spec->name;
-    if (spec->description.empty())
-        spec->description = spec->product;
-    if (!checkVersion(*spec) || !checkText("--company", spec->company, maxCompanyLength) ||
-        !checkText("--product", spec->product, maxCompanyLength) ||
-        !checkText("--description", spec->description, maxTextLength))
+                        request->windowsTree ? "the tree's exe carries none"
+                                             : "a Linux launcher carries none");
+    if (request->product.empty())
+        request->product = request->name;
+    if (request->description.empty())
+        request->description = request->product;
+    if (!checkVersion(*request) || !checkText("--company", request->company, maxCompanyLength) ||
+        !checkText("--product", request->product, maxCompanyLength) ||
+        !checkText("--description", request->description, maxTextLength))
         return 0;
 
     for (int i = 0; i < o.fileTypeCount; i++) {
@@ -288,8 +288,8 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
         if (!checkFileType(o.fileTypes[i], &type))
             return 0;
         if (type.description.empty())
-            type.description = spec->product + " file (." + type.extension + ")";
-        spec->fileTypes.push_back(type);
+            type.description = request->product + " file (." + type.extension + ")";
+        request->fileTypes.push_back(type);
     }
     for (int i = 0; i < o.urlSchemeCount; i++) {
         if (!checkScheme(o.urlSchemes[i]))
@@ -298,38 +298,39 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
         for (char& c : scheme)
             if (c >= 'A' && c <= 'Z')
                 c = (char)(c + 32);
-        spec->schemes.push_back(scheme);
+        request->schemes.push_back(scheme);
     }
 
     if (msi && o.maintainer)
         return kitError("--maintainer is for --type deb");
-    if (!msi && !checkMaintainer(o.maintainer, spec))
+    if (!msi && !checkMaintainer(o.maintainer, request))
         return 0;
     if (!msi && (o.allUsers || o.desktopShortcut || o.upgradeCode || hasSignOptions(o)))
         return kitError("%s is for --type msi", o.allUsers          ? "--all-users"
                                                 : o.desktopShortcut ? "--desktop-shortcut"
                                                 : o.upgradeCode     ? "--upgrade-code"
                                                                     : "signing");
-    spec->allUsers = o.allUsers;
-    spec->desktopShortcut = o.desktopShortcut;
-    spec->force = o.force;
+    request->allUsers = o.allUsers;
+    request->desktopShortcut = o.desktopShortcut;
+    request->force = o.force;
     if (o.upgradeCode && !checkGuid(o.upgradeCode))
         return 0;
-    spec->upgradeCode = o.upgradeCode ? upperGuid(o.upgradeCode)
-                                      : stableGuid("upgrade\n" + spec->company + "\n" + spec->name);
-    if (spec->appUserModelId.empty()) {
-        char* id = defaultAppUserModelId(spec->company.c_str(), spec->name.c_str());
-        spec->appUserModelId = id ? id : spec->name;
+    request->upgradeCode = o.upgradeCode
+                               ? upperGuid(o.upgradeCode)
+                               : stableGuid("upgrade\n" + request->company + "\n" + request->name);
+    if (request->appUserModelId.empty()) {
+        char* id = defaultAppUserModelId(request->company.c_str(), request->name.c_str());
+        request->appUserModelId = id ? id : request->name;
         free(id);
-    } else if (!checkWord("APP_USER_MODEL_ID in the environment file", spec->appUserModelId, "-_.",
-                          "an AppUserModelID holds letters, digits, '-', '_' and '.'",
+    } else if (!checkWord("APP_USER_MODEL_ID in the environment file", request->appUserModelId,
+                          "-_.", "an AppUserModelID holds letters, digits, '-', '_' and '.'",
                           maxAppUserModelIdLength)) {
         return 0;
     }
-    if (spec->appUserModelId.size() > maxAppUserModelIdLength)
+    if (request->appUserModelId.size() > maxAppUserModelIdLength)
         return kitError("the AppUserModelID \"%s\" (company and name) is longer than %u "
                         "characters",
-                        spec->appUserModelId.c_str(), (unsigned)maxAppUserModelIdLength);
+                        request->appUserModelId.c_str(), (unsigned)maxAppUserModelIdLength);
 
     if (o.icon) {
         std::vector<uint8_t> bytes;
@@ -339,7 +340,7 @@ int resolvePackageSpec(const KitOptions& o, PackageSpec* spec) {
             return kitError("the icon %s cannot be read", o.icon);
         if (!addIconResources(bytes, 1, &resources, &why))
             return kitError("the icon %s cannot be used: %s", o.icon, why.c_str());
-        spec->icon = fs::absolute(o.icon).string();
+        request->icon = fs::absolute(o.icon).string();
     }
     if (msi && hasSignOptions(o) && !checkSignInputs(o))
         return 0;

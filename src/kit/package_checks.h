@@ -4,11 +4,11 @@
 #pragma once
 
 #include "kit/kit_options.h"
-#include "kit/package_spec.h"
+#include "kit/package_request.h"
 
 // Reads the tree, takes the options in, derives the defaults (upgrade code, AppUserModelID)
 // and checks every value. 0 with an error reported when anything is refused.
-int resolvePackageSpec(const KitOptions& o, PackageSpec* spec);
+int resolvePackageRequest(const KitOptions& o, PackageRequest* request);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper case) from the text: the same text always
 // gives the same GUID (RFC 9562 version 8, from two FNV-1a hashes), so that a product keeps its
 // codes from one build to the next.

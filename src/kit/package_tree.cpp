@@ -67,7 +67,7 @@ std::string envFileAppUserModelId(const fs::path& envFile) {
 }
 } // namespace
 
-int readPackageTree(const char* installation, PackageSpec* spec) {
+int readPackageTree(const char* installation, PackageRequest* request) {
     fs::path root = fs::absolute(installation).lexically_normal();
     if (!root.has_filename())
         root = root.parent_path();
@@ -81,31 +81,31 @@ int readPackageTree(const char* installation, PackageSpec* spec) {
         return kitError("%s was not made by launcher-kit create: it needs one launcher "
                         "bin/<Name> with its jar lib/<Name>.jar, and has %u",
                         installation, (unsigned)names.size());
-    spec->tree = root.string();
+    request->tree = root.string();
     std::string exe = names[0];
-    spec->windowsTree = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-    spec->name = spec->windowsTree ? exe.substr(0, exe.size() - 4) : exe;
+    request->windowsTree = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+    request->name = request->windowsTree ? exe.substr(0, exe.size() - 4) : exe;
     if (!isFile((root / "lib" / "jarhelper.jar").string()))
         return kitError("%s was not made by launcher-kit create: lib/jarhelper.jar is missing",
                         installation);
 
     JarManifest manifest{};
     const char* why = nullptr;
-    std::string jar = (root / "lib" / (spec->name + ".jar")).string();
+    std::string jar = (root / "lib" / (request->name + ".jar")).string();
     if (readJarManifest(jar.c_str(), &manifest, &why)) {
         const char* mainClass = jarManifestValue(&manifest, "Main-Class");
-        spec->mainClass = trimmed(mainClass ? mainClass : "");
+        request->mainClass = trimmed(mainClass ? mainClass : "");
     }
     freeJarManifest(&manifest);
 
-    spec->appUserModelId = envFileAppUserModelId(root / "config" / (spec->name + ".env"));
-    if (spec->windowsTree) {
+    request->appUserModelId = envFileAppUserModelId(root / "config" / (request->name + ".env"));
+    if (request->windowsTree) {
         std::map<std::string, std::string> strings =
             exeVersionStrings((root / "bin" / exe).string());
-        spec->version = strings["ProductVersion"];
-        spec->company = strings["CompanyName"];
-        spec->product = strings["ProductName"];
-        spec->description = strings["FileDescription"];
+        request->version = strings["ProductVersion"];
+        request->company = strings["CompanyName"];
+        request->product = strings["ProductName"];
+        request->description = strings["FileDescription"];
     }
     return 1;
 }

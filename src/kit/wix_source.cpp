@@ -79,16 +79,16 @@ std::vector<WixDirectory> listTree(const std::string& tree) {
 }
 
 struct Writer {
-    const PackageSpec& spec;
+    const PackageRequest& request;
     std::vector<WixDirectory> dirs;
     std::string text;
     std::vector<std::string> components;
     size_t fileCount = 0;
 
-    std::string root() const { return spec.allUsers ? "HKLM" : "HKCU"; }
+    std::string root() const { return request.allUsers ? "HKLM" : "HKCU"; }
     // Per-user and per-machine components must never share a GUID.
-    std::string scope() const { return spec.allUsers ? "machine\n" : "user\n"; }
-    std::string ownKey() const { return "Software\\" + spec.company + "\\" + spec.name; }
+    std::string scope() const { return request.allUsers ? "machine\n" : "user\n"; }
+    std::string ownKey() const { return "Software\\" + request.company + "\\" + request.name; }
     std::string binDir() const {
         for (const WixDirectory& d : dirs)
             if (d.relative == "bin")
@@ -110,18 +110,18 @@ struct Writer {
     }
 
     std::string classes(const std::string& indent) const {
-        std::string exe = "[" + binDir() + "]" + spec.name + ".exe";
+        std::string exe = "[" + binDir() + "]" + request.name + ".exe";
         std::string open = "\"" + exe + "\" \"%1\"";
         std::string out;
-        for (const PackageFileType& type : spec.fileTypes) {
-            std::string progId = spec.appUserModelId + "." + type.extension;
+        for (const PackageFileType& type : request.fileTypes) {
+            std::string progId = request.appUserModelId + "." + type.extension;
             std::string key = "Software\\Classes\\" + progId;
             out += value("Software\\Classes\\." + type.extension, "", progId, indent);
             out += value(key, "", type.description, indent);
             out += value(key + "\\DefaultIcon", "", exe + ",0", indent);
             out += value(key + "\\shell\\open\\command", "", open, indent);
         }
-        for (const std::string& scheme : spec.schemes) {
+        for (const std::string& scheme : request.schemes) {
             std::string key = "Software\\Classes\\" + scheme;
             out += value(key, "", "URL:" + scheme + " link", indent);
             out += value(key, "URL Protocol", "", indent);
@@ -134,12 +134,12 @@ struct Writer {
     void directory(size_t i, const std::string& indent) {
         const WixDirectory& d = dirs[i];
         std::string name =
-            d.relative.empty() ? spec.name : fs::path(d.relative).filename().string();
+            d.relative.empty() ? request.name : fs::path(d.relative).filename().string();
         text += indent + "<Directory Id=\"" + d.id + "\" Name=\"" + xml(name) + "\">\n";
         std::string component = "c" + std::to_string(i);
         components.push_back(component);
         text += indent + "  <Component Id=\"" + component + "\" Guid=\"" +
-                stableGuid("component\n" + scope() + spec.upgradeCode + "\n" + d.relative) +
+                stableGuid("component\n" + scope() + request.upgradeCode + "\n" + d.relative) +
                 "\">\n";
         for (const std::string& file : d.files) {
             std::string source = "tree/" + (d.relative.empty() ? "" : d.relative + "/") + file;
@@ -161,38 +161,38 @@ struct Writer {
         components.push_back(component);
         text += indent + "<Directory Id=\"" + folder + "\">\n" + indent + "  <Component Id=\"" +
                 component + "\" Guid=\"" +
-                stableGuid(std::string("shortcut\n") + id + "\n" + scope() + spec.upgradeCode) +
-                "\">\n" + indent + "    <Shortcut Id=\"" + id + "\" Name=\"" + xml(spec.product) +
-                "\" Description=\"" + xml(spec.description) + "\" Target=\"[" + binDir() + "]" +
-                spec.name + ".exe\" WorkingDirectory=\"INSTALLDIR\"/>\n" +
-                keyPath(component, indent + "    ") + indent + "  </Component>\n" + indent +
-                "</Directory>\n";
+                stableGuid(std::string("shortcut\n") + id + "\n" + scope() + request.upgradeCode) +
+                "\">\n" + indent + "    <Shortcut Id=\"" + id + "\" Name=\"" +
+                xml(request.product) + "\" Description=\"" + xml(request.description) +
+                "\" Target=\"[" + binDir() + "]" + request.name +
+                ".exe\" WorkingDirectory=\"INSTALLDIR\"/>\n" + keyPath(component, indent + "    ") +
+                indent + "  </Component>\n" + indent + "</Directory>\n";
     }
 };
 } // namespace
 
-std::string msiProductCode(const PackageSpec& spec) {
-    return stableGuid(std::string("product\n") + (spec.allUsers ? "machine\n" : "user\n") +
-                      spec.upgradeCode + "\n" + spec.version);
+std::string msiProductCode(const PackageRequest& request) {
+    return stableGuid(std::string("product\n") + (request.allUsers ? "machine\n" : "user\n") +
+                      request.upgradeCode + "\n" + request.version);
 }
 
-std::string wixSourceText(const PackageSpec& spec) {
-    Writer w{spec, listTree(spec.tree), "", {}, 0};
-    std::string icon = spec.icon.empty() ? "tree/bin/" + spec.name + ".exe" : "icon.ico";
-    std::string iconId = spec.icon.empty() ? "AppIcon.exe" : "AppIcon.ico";
+std::string wixSourceText(const PackageRequest& request) {
+    Writer w{request, listTree(request.tree), "", {}, 0};
+    std::string icon = request.icon.empty() ? "tree/bin/" + request.name + ".exe" : "icon.ico";
+    std::string iconId = request.icon.empty() ? "AppIcon.exe" : "AppIcon.ico";
     w.text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
              "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
              "  <Product Id=\"" +
-             msiProductCode(spec) + "\" Name=\"" + xml(spec.product) +
-             "\" Language=\"1033\" Version=\"" + spec.version + "\" Manufacturer=\"" +
-             xml(spec.company) + "\" UpgradeCode=\"" + spec.upgradeCode +
+             msiProductCode(request) + "\" Name=\"" + xml(request.product) +
+             "\" Language=\"1033\" Version=\"" + request.version + "\" Manufacturer=\"" +
+             xml(request.company) + "\" UpgradeCode=\"" + request.upgradeCode +
              "\">\n"
              "    <Package InstallerVersion=\"500\" Compressed=\"yes\" InstallScope=\"" +
-             (spec.allUsers ? "perMachine" : "perUser") + "\" Description=\"" +
-             xml(spec.description) + "\" Manufacturer=\"" + xml(spec.company) +
+             (request.allUsers ? "perMachine" : "perUser") + "\" Description=\"" +
+             xml(request.description) + "\" Manufacturer=\"" + xml(request.company) +
              "\"/>\n"
              "    <MajorUpgrade DowngradeErrorMessage=\"A newer version of " +
-             xml(spec.product) +
+             xml(request.product) +
              " is installed.\"/>\n"
              "    <Media Id=\"1\" Cabinet=\"app.cab\" EmbedCab=\"yes\"/>\n"
              "    <Icon Id=\"" +
@@ -202,7 +202,7 @@ std::string wixSourceText(const PackageSpec& spec) {
              iconId +
              "\"/>\n"
              "    <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n";
-    if (spec.allUsers) {
+    if (request.allUsers) {
         w.text += "      <Directory Id=\"ProgramFiles64Folder\">\n";
         w.directory(0, "        ");
         w.text += "      </Directory>\n";
@@ -213,7 +213,7 @@ std::string wixSourceText(const PackageSpec& spec) {
         w.text += "        </Directory>\n      </Directory>\n";
     }
     w.shortcut("ProgramMenuFolder", wixStartShortcutId, "      ");
-    if (spec.desktopShortcut)
+    if (request.desktopShortcut)
         w.shortcut("DesktopFolder", wixDesktopShortcutId, "      ");
     w.text += "    </Directory>\n    <Feature Id=\"Main\" Level=\"1\">\n";
     for (const std::string& c : w.components)

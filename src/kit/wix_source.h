@@ -5,15 +5,15 @@
 // inputs.
 #pragma once
 
-#include "kit/package_spec.h"
+#include "kit/package_request.h"
 
 #include <string>
 
 // The text of the source. wixl finds files relative to the source's directory: the tree is
 // there as "tree", and --icon as "icon.ico".
-std::string wixSourceText(const PackageSpec& spec);
+std::string wixSourceText(const PackageRequest& request);
 // The product code of this version: a new one for each version, as a major upgrade needs.
-std::string msiProductCode(const PackageSpec& spec);
+std::string msiProductCode(const PackageRequest& request);
 // The Shortcut table's key of the Start-menu shortcut.
 extern const char wixStartShortcutId[];
 extern const char wixDesktopShortcutId[];

@@ -10,7 +10,7 @@ struct PackageFileType {
     std::string description;
 };
 
-struct PackageSpec {
+struct PackageRequest {
     std::string type; // "msi" or "deb"
     std::string tree; // the installation's root, absolute
     std::string out;  // the package file to write, absolute
