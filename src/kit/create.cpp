@@ -135,22 +135,21 @@ std::vector<std::string> copiedTreesOf(const KitOptions& o) {
     return trees;
 }
 
-// The jars of the laid-out tree, as jdeps gets them for its class path.
-std::string installedClassPath(const fs::path& lib) {
+// What jdeps analyses: every jar on the class path that the launcher will give the JVM (the
+// application jar first), and those that Class-Path entries bring in beside them, as one
+// class path.
+std::string analysedClassPath(const fs::path& root, const char* name, KitLayout* layout) {
+    std::vector<std::string> jars = discoveredClassPathJars(root, name);
     std::string path;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(lib, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (it.depth() == 0 && it->is_directory(error) &&
-            (name == "java" || name == "java_amd64")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->path().extension() == ".jar" && name != "jarhelper.jar")
-            path +=
-                (path.empty() ? "" : std::string(1, platformListSeparator)) + it->path().string();
+    for (const std::string& jar : jars) {
+        bool listed = false;
+        for (const std::string& j : layout->analysedJars)
+            listed = listed || fs::path(j) == fs::path(jar);
+        if (!listed)
+            layout->analysedJars.push_back(jar);
     }
+    for (const std::string& jar : layout->analysedJars)
+        path += (path.empty() ? "" : std::string(1, platformListSeparator)) + jar;
     return path;
 }
 
@@ -235,7 +234,7 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     findArchiveBlockers(o, root, layout);
     if (o.runtime) {
         const char* target = windows ? "windows" : "linux";
-        if (!chooseModules(o, target, installedClassPath(lib), layout))
+        if (!chooseModules(o, target, analysedClassPath(root, o.name, layout), layout))
             return 0;
         kitStepStart("building the runtime with jlink (%u modules)",
                      (unsigned)layout->modules.size());
