@@ -87,7 +87,8 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
         return kitError("--jars %s is not a directory", o.jars);
     if (o.libs && !isDirectory(o.libs))
         return kitError("--libs %s is not a directory", o.libs);
-    if ((o.jars && !checkLinksStayInside("--jars", o.jars)) ||
+    if ((o.jars && !(o.followLinks ? checkFollowedLinks("--jars", o.jars)
+                                   : checkLinksStayInside("--jars", o.jars))) ||
         (o.libs && !checkLinksStayInside("--libs", o.libs)))
         return 0;
     if ((o.modules || o.addModules) && !o.runtime)
@@ -190,7 +191,7 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     if (!copyFile(launcherSource, exe))
         return 0;
     layout->copies.push_back({"bin/" + exeName, "", "the launcher"});
-    if (o.jars && !copyTree(o.jars, lib))
+    if (o.jars && !(o.followLinks ? copyFollowingLinks(o.jars, lib) : copyTree(o.jars, lib)))
         return 0;
     if (o.jars)
         layout->copies.push_back({"lib/", o.jars, "--jars"});

@@ -37,6 +37,8 @@ struct KitOptions {
     int force;
     int quiet;
     int singleInstance;
+    // --follow-links: links that leave a --files or --jars tree are copied as what they name.
+    int followLinks;
 };
 
 // Whether any option that brands a Windows executable is given.
