@@ -207,8 +207,6 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     layout->analysedJars.insert(layout->analysedJars.begin(), appJar.string());
     if (o.jars)
         addJarsOfDirectory(o.jars, lib, layout);
-    if (!copyClassPathJars(o, root, layout))
-        return 0;
     if (!copyFile(helperSource, lib / "jarhelper.jar"))
         return 0;
     if (o.splash && !copyFile(o.splash, lib / (std::string(o.name) + ".bmp")))
@@ -223,7 +221,7 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (o.libs)
         layout->copies.push_back({"lib/libs_amd64/", o.libs, "--libs"});
-    if (!copyFilesOptions(o, root, layout))
+    if (!copyFilesOptions(o, root, layout) || !copyClassPathJars(o, root, layout))
         return 0;
     // The launcher in the new tree is our own copy: a signature it came with is dropped by
     // branding and replaced by signing.

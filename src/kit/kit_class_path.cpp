@@ -107,9 +107,35 @@ bool isOwnPlace(const std::string& destination, const char* name, bool ignoreCas
 
 int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layout) {
     std::vector<PendingJar> pending = {{fs::absolute(o.jar).lexically_normal(), ""}};
+    // The JVM follows the Class-Path of every jar on the class path, those that --jars and
+    // --files put there too, from where each one was: their entries come along as well.
+    fs::path lib = root / "lib";
+    for (const std::string& jar : discoveredClassPathJars(root, o.name)) {
+        // The copy that put it there: the one that names its place most closely.
+        std::string destination = fs::path(jar).lexically_relative(root).generic_string();
+        const KitCopy* from = nullptr;
+        for (const KitCopy& c : layout->copies) {
+            bool tree = !c.destination.empty() && c.destination.back() == '/';
+            if (c.why != "--jar" && !c.source.empty() &&
+                (tree ? destination.compare(0, c.destination.size(), c.destination) == 0
+                      : destination == c.destination) &&
+                (!from || c.destination.size() > from->destination.size()))
+                from = &c;
+        }
+        if (!from)
+            continue;
+        fs::path source =
+            from->destination.back() == '/'
+                ? fs::path(from->source) / destination.substr(from->destination.size())
+                : fs::path(from->source);
+        if (isFile(source.string()))
+            pending.push_back({fs::absolute(source).lexically_normal(),
+                               fs::path(jar).parent_path().lexically_relative(lib)});
+    }
     std::set<std::string> seen;
     std::error_code error;
-    seen.insert(fs::weakly_canonical(pending[0].source, error).string());
+    for (const PendingJar& p : pending)
+        seen.insert(fs::weakly_canonical(p.source, error).string());
     for (size_t at = 0; at < pending.size(); at++) {
         PendingJar jar = pending[at];
         std::string jarName = jar.source.filename().string();
@@ -121,13 +147,17 @@ int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layo
                 std::string local = localPathOf(entry);
                 fs::file_status status = fs::status(local, error);
                 if (local.empty() || !fs::is_regular_file(status)) {
-                    kitWarning("the Class-Path of %s names %s, an absolute place %s: the "
-                               "installation would depend on this machine; name it relative "
-                               "to the jar, and the kit copies it",
-                               jarName.c_str(), url.c_str(),
-                               local.empty()        ? "that is no file here"
-                               : fs::exists(status) ? "that is a directory, which is not copied"
-                                                    : "that is not there");
+                    if (!local.empty() && !fs::exists(status))
+                        kitWarning("the Class-Path of %s names %s, an absolute place that is not "
+                                   "there; the installation is made without it",
+                                   jarName.c_str(), url.c_str());
+                    else
+                        kitWarning("the Class-Path of %s names %s, an absolute place that is %s: "
+                                   "it is not copied, and the installation would depend on this "
+                                   "machine for it; name it relative to the jar, and the kit "
+                                   "copies it",
+                                   jarName.c_str(), url.c_str(),
+                                   local.empty() ? "no file here" : "a directory");
                     continue;
                 }
                 // The whole closure comes along: what the copy names resolves beside it.

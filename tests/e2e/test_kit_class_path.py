@@ -1,6 +1,6 @@
 """What create makes of the class path an application will have: --modules auto analyses every
 jar on it (jars that --files puts there, absolute Class-Path entries and their own Class-Path
-jars) with that class path; absolute Class-Path entries that exist are copied, with their
+jars) with that class path; the Class-Path jars of a --files jar come along; absolute Class-Path entries that exist are copied, with their
 closure, where the launcher's class path finds them, and the warning says where; a Class-Path
 entry that names the installation's root warns that -useAppCds is off."""
 
@@ -74,12 +74,22 @@ class ClassPathOfTheInstallationTest(unittest.TestCase):
         mf = write(self.path("ext.mf"), "Class-Path: ext2.jar\n")
         sh(JAR, "--create", "--file", os.path.join(ext_dir, "ext.jar"), "--manifest", mf, "-C",
            classes("ext"), ".")
-        sh(JAR, "--create", "--file", self.path("gui.jar"), "-C", classes("gui"), ".")
+        # As Debian ships some: gui.jar, a link to gui-1.0.jar, whose Class-Path names the jar
+        # that holds the classes beside it.
+        share = self.path("share")
+        os.makedirs(share)
+        sh(JAR, "--create", "--file", os.path.join(share, "gui-impl.jar"), "-C", classes("gui"),
+           ".")
+        mf = write(self.path("gui.mf"), "Class-Path: gui-impl.jar\n")
+        os.makedirs(self.path("empty"))
+        sh(JAR, "--create", "--file", os.path.join(share, "gui-1.0.jar"), "--manifest", mf, "-C",
+           self.path("empty"), ".")
+        os.symlink("gui-1.0.jar", os.path.join(share, "gui.jar"))
         mf = write(self.path("app.mf"), "Main-Class: app.Main\nClass-Path: %s\n" %
                    manifest_class_path)
         sh(JAR, "--create", "--file", self.path("app.jar"), "--manifest", mf, "-C",
            classes("app"), ".")
-        return self.path("app.jar"), self.path("gui.jar")
+        return self.path("app.jar"), os.path.join(share, "gui.jar")
 
     def test_every_jar_of_the_class_path_is_analysed_and_copied(self):
         ext_jar = self.path("ext", "ext.jar")
@@ -96,10 +106,12 @@ class ClassPathOfTheInstallationTest(unittest.TestCase):
                 self.assertIn(module, modules.split("=", 1)[1].strip('"\n').split(), modules)
         self.assertIn("launcher-kit: warning: the Class-Path of app.jar names %s, an absolute "
                       "place: copied to lib/classpath_jar/ext.jar" % ext_jar, result.stderr)
-        for rel in ["lib/classpath_jar/ext.jar", "lib/classpath_jar/ext2.jar", "lib/gui.jar"]:
+        for rel in ["lib/classpath_jar/ext.jar", "lib/classpath_jar/ext2.jar", "lib/gui.jar",
+                    "lib/gui-impl.jar"]:
             self.assertTrue(os.path.isfile(os.path.join(out, rel)), rel)
-        # The installation stands alone: the place the manifest names is gone.
+        # The installation stands alone: the places the manifests name are gone.
         shutil.rmtree(self.path("ext"))
+        shutil.rmtree(self.path("share"))
         run = harness.run(os.path.join(out, "bin", "App"), [],
                           unset=("USEJREHOMEDIR", "JAVA_HOME", "DOLOG"))
         self.assertEqual(run.code, 0, run)
