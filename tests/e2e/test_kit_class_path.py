@@ -1,6 +1,7 @@
 """What create makes of the class path an application will have: --modules auto analyses every
 jar on it (jars that --files puts there, absolute Class-Path entries and their own Class-Path
-jars) with that class path; the Class-Path jars of a --files jar come along; absolute Class-Path entries that exist are copied, with their
+jars) with that class path, modular jars that require modules no jar holds through the class
+path alone; the Class-Path jars of a --files jar come along; absolute Class-Path entries that exist are copied, with their
 closure, where the launcher's class path finds them, and the warning says where; a Class-Path
 entry that names the installation's root warns that -useAppCds is off."""
 
@@ -89,6 +90,19 @@ class ClassPathOfTheInstallationTest(unittest.TestCase):
                    manifest_class_path)
         sh(JAR, "--create", "--file", self.path("app.jar"), "--manifest", mf, "-C",
            classes("app"), ".")
+        # A modular jar that requires a module no jar here holds: the JVM loads it from the
+        # class path all the same.
+        write(os.path.join(src, "needed", "module-info.java"), "module needed { exports n; }")
+        write(os.path.join(src, "needed", "n", "N.java"), "package n; public class N {}")
+        write(os.path.join(src, "mod", "module-info.java"),
+              "module mod { requires needed; exports m; }")
+        write(os.path.join(src, "mod", "m", "M.java"),
+              "package m; public class M { n.N n; }")
+        sh(JAVAC, "-d", classes("needed"), os.path.join(src, "needed", "module-info.java"),
+           os.path.join(src, "needed", "n", "N.java"))
+        sh(JAVAC, "--module-path", classes("needed"), "-d", classes("mod"),
+           os.path.join(src, "mod", "module-info.java"), os.path.join(src, "mod", "m", "M.java"))
+        sh(JAR, "--create", "--file", self.path("mod.jar"), "-C", classes("mod"), ".")
         return self.path("app.jar"), os.path.join(share, "gui.jar")
 
     def test_every_jar_of_the_class_path_is_analysed_and_copied(self):
@@ -96,7 +110,8 @@ class ClassPathOfTheInstallationTest(unittest.TestCase):
         app, gui = self.build(ext_jar)
         out = self.path("dist", "App")
         result = harness.run(self.tool, ["create", "--name", "App", "--out", out, "--jar", app,
-                                         "--files", gui + "=lib/", "--runtime", JDK17],
+                                         "--files", gui + "=lib/", "--files",
+                                         self.path("mod.jar"), "--runtime", JDK17],
                              timeout=900)
         self.assertEqual(result.code, 0, result)
         with open(os.path.join(out, "lib", "java", "release"), encoding="utf-8") as f:
@@ -104,6 +119,8 @@ class ClassPathOfTheInstallationTest(unittest.TestCase):
         for module in ["java.desktop", "java.logging", "java.sql"]:
             with self.subTest(module):
                 self.assertIn(module, modules.split("=", 1)[1].strip('"\n').split(), modules)
+        self.assertIn("launcher-kit: warning: jdeps cannot read 1 modular jar(s) as modules, "
+                      "since they require modules that no jar here holds", result.stderr)
         self.assertIn("launcher-kit: warning: the Class-Path of app.jar names %s, an absolute "
                       "place: copied to lib/classpath_jar/ext.jar" % ext_jar, result.stderr)
         for rel in ["lib/classpath_jar/ext.jar", "lib/classpath_jar/ext2.jar", "lib/gui.jar",
