@@ -16,6 +16,12 @@ function(launcher_executable_settings target)
 endfunction()
 
 launcher_executable_settings(launcher)
+if(NOT WIN32)
+  # The JVM library's exit, _exit and abort come to the launcher's own (platform/posix/
+  # process_end.cpp), so that the JVM needs no hook options.
+  target_link_options(launcher PRIVATE
+    "LINKER:--export-dynamic-symbol=exit,--export-dynamic-symbol=_exit,--export-dynamic-symbol=abort")
+endif()
 
 if(WIN32)
   enable_language(RC)

@@ -102,7 +102,7 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     int xmsIndex = -1;
     assembleJvmOptions(params->argc, params->argv, getLoadedJreHome(), &optionList, &xmxIndex,
                        &xmsIndex);
-    // The hooks come first, so that they catch what the VM says about any option.
+    // Room for the hooks in front, so that they catch what the VM says about any option.
     JavaVMOption* allOptions =
         (JavaVMOption*)calloc((size_t)optionList.count + jvmHookCount, sizeof(JavaVMOption));
     if (!allOptions) {
@@ -110,7 +110,6 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
         reportJniFailure(JNI_ENOMEM, errorCallback);
         return nullptr;
     }
-    fillJvmHookOptions(allOptions);
     JavaVMOption* options = allOptions + jvmHookCount;
     for (int i = 0; i < optionList.count; i++) {
         options[i].optionString = optionList.items[i];
@@ -118,8 +117,6 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
     }
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_4;
-    args.nOptions = optionList.count + jvmHookCount;
-    args.options = allOptions;
     args.ignoreUnrecognized = JNI_TRUE;
 
     if (isLogEnabled("createJvm")) {
@@ -136,6 +133,12 @@ JavaVM* createJvm(JvmParams* params, JvmErrorCallback errorCallback) {
         logString("java.library.path: the JVM's default, built from LD_LIBRARY_PATH", libraryEnv);
     free(libraryEnv);
     beginJvmCreation(errorCallback, optionList.count, options);
+    JavaVMOption hooks[jvmHookCount];
+    int hookCount = fillJvmHookOptions(hooks);
+    for (int i = 0; i < hookCount; i++)
+        options[i - hookCount] = hooks[i];
+    args.nOptions = optionList.count + hookCount;
+    args.options = options - hookCount;
     result = createJavaVM(&vm, &env, &args);
     endJvmCreation();
     platformEndJvmLibraryPath();

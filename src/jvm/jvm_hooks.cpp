@@ -184,15 +184,34 @@ void JNICALL abortHook() {
     if (crashReportLine[0])
         logLineInCrash(crashReportLine);
 }
+
+// _exit: a VM that gives up during creation ends so, after what its abort hook would have been
+// told. Afterwards it is no abort: a child between vfork and exec calls it too.
+void endingHook(int code) {
+    (void)code;
+    if (creating.load())
+        abortHook();
+}
 } // namespace
 
-void fillJvmHookOptions(JavaVMOption* hooks) {
-    hooks[0].optionString = const_cast<char*>("vfprintf");
-    hooks[0].extraInfo = reinterpret_cast<void*>(vfprintfHook);
-    hooks[1].optionString = const_cast<char*>("exit");
-    hooks[1].extraInfo = reinterpret_cast<void*>(exitHook);
-    hooks[2].optionString = const_cast<char*>("abort");
-    hooks[2].extraInfo = reinterpret_cast<void*>(abortHook);
+int fillJvmHookOptions(JavaVMOption* hooks) {
+    static const bool processEndWatched =
+        platformWatchProcessEnd(exitHook, endingHook, abortHook) == 1;
+    int count = 0;
+    // Without a copy of the console streams only the print hook sees the VM's reason; and only
+    // the hook can leave a line of the VM's out (-useAppCds's training run on JDK 24 and later,
+    // whose input arguments then list "vfprintf").
+    if (!copying.load() || droppedLineStart.load()) {
+        hooks[count].optionString = const_cast<char*>("vfprintf");
+        hooks[count++].extraInfo = reinterpret_cast<void*>(vfprintfHook);
+    }
+    if (!processEndWatched) {
+        hooks[count].optionString = const_cast<char*>("exit");
+        hooks[count++].extraInfo = reinterpret_cast<void*>(exitHook);
+        hooks[count].optionString = const_cast<char*>("abort");
+        hooks[count++].extraInfo = reinterpret_cast<void*>(abortHook);
+    }
+    return count;
 }
 
 void beginJvmCreation(void (*errorCallback)(const char* message), int optionCount,

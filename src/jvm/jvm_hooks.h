@@ -1,14 +1,19 @@
-// The JVM's "vfprintf", "exit" and "abort" hooks. While the VM is being created, whatever it
-// prints is kept as well: a VM that ends the process on its own during creation (a heap it
-// cannot reserve, an unknown module) then ends like any other failed start.
+// What the JVM prints, and its exit and abort. While the VM is being created, whatever it prints
+// is kept as well: a VM that ends the process on its own during creation (a heap it cannot
+// reserve, an unknown module) then ends like any other failed start. The JVM's "vfprintf",
+// "exit" and "abort" hook options tell us only where the platform cannot: the JVM lists every
+// option among its input arguments, which applications read back and give to the java command
+// when they restart themselves.
 #pragma once
 
 #include <jni.h>
 
 const int jvmHookCount = 3;
 
-// Fills hooks[0..jvmHookCount) with the three hook options.
-void fillJvmHookOptions(JavaVMOption* hooks);
+// After beginJvmCreation: fills hooks[0..n) with the hook options that this platform needs and
+// returns n: on Linux none, since the copy of the console streams and the process's own exit,
+// _exit and abort tell the same, except "vfprintf" while lines are left out.
+int fillJvmHookOptions(JavaVMOption* hooks);
 
 // Around JNI_CreateJavaVM. Until the end, a VM that exits or aborts is reported: its text is
 // logged with the options, whatever the topics, and handed to errorCallback after the line

@@ -112,7 +112,8 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
         return kitError("--jars %s is not a directory", o.jars);
     if (o.libs && !isDirectory(o.libs))
         return kitError("--libs %s is not a directory", o.libs);
-    if ((o.jars && !checkLinksStayInside("--jars", o.jars)) ||
+    if ((o.jars && !(o.followLinks ? checkFollowedLinks("--jars", o.jars)
+                                   : checkLinksStayInside("--jars", o.jars))) ||
         (o.libs && !checkLinksStayInside("--libs", o.libs)))
         return 0;
     if ((o.modules || o.addModules) && !o.runtime)
@@ -160,22 +161,21 @@ std::vector<std::string> copiedTreesOf(const KitOptions& o) {
     return trees;
 }
 
-// The jars of the laid-out tree, as jdeps gets them for its class path.
-std::string installedClassPath(const fs::path& lib) {
+// What jdeps analyses: every jar on the class path that the launcher will give the JVM (the
+// application jar first), and those that Class-Path entries bring in beside them, as one
+// class path.
+std::string analysedClassPath(const fs::path& root, const char* name, KitLayout* layout) {
+    std::vector<std::string> jars = discoveredClassPathJars(root, name);
     std::string path;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(lib, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (it.depth() == 0 && it->is_directory(error) &&
-            (name == "java" || name == "java_amd64")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->path().extension() == ".jar" && name != "jarhelper.jar")
-            path +=
-                (path.empty() ? "" : std::string(1, platformListSeparator)) + it->path().string();
+    for (const std::string& jar : jars) {
+        bool listed = false;
+        for (const std::string& j : layout->analysedJars)
+            listed = listed || fs::path(j) == fs::path(jar);
+        if (!listed)
+            layout->analysedJars.push_back(jar);
     }
+    for (const std::string& jar : layout->analysedJars)
+        path += (path.empty() ? "" : std::string(1, platformListSeparator)) + jar;
     return path;
 }
 
@@ -216,7 +216,7 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     if (!copyFile(launcherSource, exe))
         return 0;
     layout->copies.push_back({"bin/" + exeName, "", "the launcher"});
-    if (o.jars && !copyTree(o.jars, lib))
+    if (o.jars && !(o.followLinks ? copyFollowingLinks(o.jars, lib) : copyTree(o.jars, lib)))
         return 0;
     if (o.jars)
         layout->copies.push_back({"lib/", o.jars, "--jars"});
@@ -232,8 +232,6 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     layout->analysedJars.insert(layout->analysedJars.begin(), appJar.string());
     if (o.jars)
         addJarsOfDirectory(o.jars, lib, layout);
-    if (!copyClassPathJars(o, root, layout))
-        return 0;
     if (!copyFile(helperSource, lib / "jarhelper.jar"))
         return 0;
     if (o.splash && !copySplash(o.splash, lib / o.name))
@@ -248,7 +246,7 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (o.libs)
         layout->copies.push_back({"lib/libs_amd64/", o.libs, "--libs"});
-    if (!copyFilesOptions(o, root, layout))
+    if (!copyFilesOptions(o, root, layout) || !copyClassPathJars(o, root, layout))
         return 0;
     // The launcher in the new tree is our own copy: a signature it came with is dropped by
     // branding and replaced by signing.
@@ -260,7 +258,7 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     findArchiveBlockers(o, root, layout);
     if (o.runtime) {
         const char* target = windows ? "windows" : "linux";
-        if (!chooseModules(o, target, installedClassPath(lib), layout))
+        if (!chooseModules(o, target, analysedClassPath(root, o.name, layout), layout))
             return 0;
         kitStepStart("building the runtime with jlink (%u modules)",
                      (unsigned)layout->modules.size());

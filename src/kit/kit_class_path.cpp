@@ -4,7 +4,10 @@
 #include "kit/kit_links.h"
 #include "kit/kit_names.h"
 #include "kit/kit_report.h"
+#include "platform/platform.h"
+#include "settings/class_path.h"
 #include "settings/jar_manifest.h"
+#include "support/strings.h"
 
 #include <cctype>
 #include <cstring>
@@ -51,6 +54,26 @@ bool isAbsoluteEntry(const std::string& entry) {
     return colon != std::string::npos && (slash == std::string::npos || colon < slash);
 }
 
+// Where a copied absolute Class-Path entry goes: a directory of lib whose name class-path
+// discovery takes in ("_jar"), so that the installation finds it without the place it named.
+const char copiedEntriesDir[] = "classpath_jar";
+
+// The file that an absolute entry names on this machine: a path, or a "file:" URL; empty for
+// any other scheme.
+std::string localPathOf(const std::string& entry) {
+    if (entry.compare(0, 5, "file:") != 0)
+        return entry[0] == '/' || entry[0] == '\\' ? entry : std::string();
+    std::string path = entry.substr(5);
+    if (path.compare(0, 2, "//") == 0) {
+        size_t end = path.find('/', 2);
+        std::string host = path.substr(2, end == std::string::npos ? end : end - 2);
+        if (!host.empty() && host != "localhost")
+            return std::string();
+        path = end == std::string::npos ? std::string() : path.substr(end);
+    }
+    return path;
+}
+
 std::vector<std::string> classPathOf(const fs::path& jar) {
     std::vector<std::string> entries;
     JarManifest manifest{};
@@ -84,27 +107,87 @@ bool isOwnPlace(const std::string& destination, const char* name, bool ignoreCas
 
 int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layout) {
     std::vector<PendingJar> pending = {{fs::absolute(o.jar).lexically_normal(), ""}};
+    // The JVM follows the Class-Path of every jar on the class path, those that --jars and
+    // --files put there too, from where each one was: their entries come along as well.
+    fs::path lib = root / "lib";
+    for (const std::string& jar : discoveredClassPathJars(root, o.name)) {
+        // The copy that put it there: the one that names its place most closely.
+        std::string destination = fs::path(jar).lexically_relative(root).generic_string();
+        const KitCopy* from = nullptr;
+        for (const KitCopy& c : layout->copies) {
+            bool tree = !c.destination.empty() && c.destination.back() == '/';
+            if (c.why != "--jar" && !c.source.empty() &&
+                (tree ? destination.compare(0, c.destination.size(), c.destination) == 0
+                      : destination == c.destination) &&
+                (!from || c.destination.size() > from->destination.size()))
+                from = &c;
+        }
+        if (!from)
+            continue;
+        fs::path source =
+            from->destination.back() == '/'
+                ? fs::path(from->source) / destination.substr(from->destination.size())
+                : fs::path(from->source);
+        if (isFile(source.string()))
+            pending.push_back({fs::absolute(source).lexically_normal(),
+                               fs::path(jar).parent_path().lexically_relative(lib)});
+    }
     std::set<std::string> seen;
     std::error_code error;
-    seen.insert(fs::weakly_canonical(pending[0].source, error).string());
+    for (const PendingJar& p : pending)
+        seen.insert(fs::weakly_canonical(p.source, error).string());
     for (size_t at = 0; at < pending.size(); at++) {
         PendingJar jar = pending[at];
         std::string jarName = jar.source.filename().string();
         for (const std::string& url : classPathOf(jar.source)) {
             std::string entry = decodedUrl(url);
-            if (isAbsoluteEntry(entry)) {
-                kitWarning("the Class-Path of %s names %s, an absolute place: the installation "
-                           "would depend on this machine, so it is not copied (name it relative "
-                           "to the jar, and the kit copies it)",
-                           jarName.c_str(), url.c_str());
-                continue;
-            }
             fs::path source = (jar.source.parent_path() / entry).lexically_normal();
             fs::path relative = (jar.relative / entry).lexically_normal();
+            if (isAbsoluteEntry(entry)) {
+                std::string local = localPathOf(entry);
+                fs::file_status status = fs::status(local, error);
+                if (local.empty() || !fs::is_regular_file(status)) {
+                    if (!local.empty() && !fs::exists(status))
+                        kitWarning("the Class-Path of %s names %s, an absolute place that is not "
+                                   "there; the installation is made without it",
+                                   jarName.c_str(), url.c_str());
+                    else
+                        kitWarning("the Class-Path of %s names %s, an absolute place that is %s: "
+                                   "it is not copied, and the installation would depend on this "
+                                   "machine for it; name it relative to the jar, and the kit "
+                                   "copies it",
+                                   jarName.c_str(), url.c_str(),
+                                   local.empty() ? "no file here" : "a directory");
+                    continue;
+                }
+                // The whole closure comes along: what the copy names resolves beside it.
+                source = fs::path(local).lexically_normal();
+                relative = fs::path(copiedEntriesDir) / source.filename();
+                std::string destination = "lib/" + relative.generic_string();
+                std::string key = fs::weakly_canonical(source, error).string();
+                if (seen.count(key))
+                    continue;
+                if (fs::exists(fs::symlink_status(root / destination, error))) {
+                    kitWarning("the Class-Path of %s names %s, an absolute place, which is not "
+                               "copied: %s holds another file of that name",
+                               jarName.c_str(), url.c_str(), destination.c_str());
+                    continue;
+                }
+                kitWarning("the Class-Path of %s names %s, an absolute place: copied to %s, "
+                           "where the installation's class path finds it",
+                           jarName.c_str(), url.c_str(), destination.c_str());
+            }
             std::string destination =
                 (fs::path("lib") / relative).lexically_normal().generic_string();
             while (!destination.empty() && destination.back() == '/')
                 destination.pop_back();
+            if (destination.empty() || destination == ".") {
+                kitWarning("the Class-Path of %s names %s, the installation's root: -useAppCds "
+                           "is turned off for this installation, since the JVM archives no class "
+                           "path that holds a directory (name the jars instead)",
+                           jarName.c_str(), url.c_str());
+                continue;
+            }
             if (destination.compare(0, 2, "..") == 0) {
                 kitWarning("the Class-Path of %s names %s, which would lie outside the "
                            "installation; it is not copied",
@@ -145,6 +228,11 @@ int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layo
                 layout->copies.push_back(
                     {destination + (tree ? "/" : ""), source.string(), "Class-Path of " + jarName});
             }
+            if (tree && !fs::is_empty(source, error))
+                kitWarning("the Class-Path of %s names %s, a directory (%s/): -useAppCds is "
+                           "turned off for this installation, since the JVM archives no class "
+                           "path that holds a directory (name the jars instead)",
+                           jarName.c_str(), url.c_str(), destination.c_str());
             if (!tree) {
                 bool listed = false;
                 for (const std::string& j : layout->analysedJars)
@@ -156,4 +244,29 @@ int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layo
         }
     }
     return 1;
+}
+
+std::vector<std::string> discoveredClassPathJars(const fs::path& root, const char* name) {
+    // The launcher's rows below its bin: lib/<name>, then lib (config and data hold no jars).
+    fs::path lib = root / "lib";
+    char* list = nullptr;
+    appendPathEntries(&list, (lib / name).string().c_str(), "_clp", nullptr);
+    appendPathEntries(&list, (lib / name).string().c_str(), "_jar", ".jar");
+    appendPathEntries(&list, lib.string().c_str(), "_clp", nullptr);
+    appendPathEntries(&list, lib.string().c_str(), "_jar", ".jar");
+    std::vector<std::string> jars;
+    std::string text = list ? list : "";
+    strFree(&list);
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(platformListSeparator, at);
+        if (end == std::string::npos)
+            end = text.size();
+        fs::path entry = text.substr(at, end - at);
+        at = end + 1;
+        if (entry.extension() == ".jar" && entry.filename() != "jarhelper.jar" &&
+            isFile(entry.string()))
+            jars.push_back(entry.string());
+    }
+    return jars;
 }

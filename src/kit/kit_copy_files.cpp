@@ -1,6 +1,7 @@
 #include "kit/kit_copy_files.h"
 
 #include "kit/kit_files.h"
+#include "kit/kit_links.h"
 #include "kit/kit_names.h"
 #include "kit/kit_report.h"
 
@@ -73,7 +74,7 @@ int checkDestination(const char* option, const std::string& dest, const char* ap
     return 1;
 }
 
-int checkTree(const char* option, const fs::path& source) {
+int checkTree(const char* option, const fs::path& source, bool followLinks) {
     std::error_code error;
     fs::path top = fs::absolute(source).lexically_normal();
     for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
@@ -83,9 +84,15 @@ int checkTree(const char* option, const fs::path& source) {
             break;
         std::string why;
         if (fs::is_symlink(status)) {
-            if (!linkStaysInside(it->path(), top, &why))
+            if (linkStaysInside(it->path(), top, &why))
+                continue;
+            std::string named = std::string("--files ") + option;
+            if (followLinks && !checkFollowedLink(named.c_str(), it->path()))
+                return 0;
+            if (!followLinks)
                 return kitError("--files %s: the link %s %s; only links that stay inside the "
-                                "copied tree are copied (copy what it points to into it instead)",
+                                "copied tree are copied (--follow-links copies what it points "
+                                "to)",
                                 option, it->path().string().c_str(), why.c_str());
         } else if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
             return kitError("--files %s: %s is neither a file, a directory nor a link", option,
@@ -167,7 +174,7 @@ int checkFilesOptions(const KitOptions& o) {
         fs::file_status status = fs::status(f.source, error);
         if (!fs::exists(status))
             return kitError("--files %s: %s does not exist", o.files[i], f.source.string().c_str());
-        if (fs::is_directory(status) && !checkTree(o.files[i], f.source))
+        if (fs::is_directory(status) && !checkTree(o.files[i], f.source, o.followLinks))
             return 0;
         if (!fs::is_directory(status) && !fs::is_regular_file(status))
             return kitError("--files %s: %s is neither a file nor a directory", o.files[i],
@@ -206,7 +213,13 @@ int copyFilesOptions(const KitOptions& o, const fs::path& root, KitLayout* layou
                 if (fs::exists(fs::symlink_status(into, error)))
                     return kitError("--files %s: %s is there already", o.files[i],
                                     into.lexically_relative(root).generic_string().c_str());
-                if (fs::is_symlink(status))
+                std::string why;
+                if (fs::is_symlink(status) && o.followLinks &&
+                    !linkStaysInside(it->path(), top, &why)) {
+                    // A directory it names comes whole: the walk does not enter a link.
+                    if (!copyFollowingLinks(it->path(), into))
+                        return 0;
+                } else if (fs::is_symlink(status))
                     fs::copy_symlink(it->path(), into, error);
                 else
                     fs::copy_file(it->path(), into, error);

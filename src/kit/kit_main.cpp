@@ -22,7 +22,7 @@ const char usage[] =
     "      [--runtime <jdk home> [--modules list|auto] [--add-modules list]]\n"
     "      [--target windows|linux] [--from <kit dir>] [--icon x.ico] [--version 1.2.3]\n"
     "      [--company text] [--product text] [--description text] [--copyright text]\n"
-    "      [--windowed] [--force] [--quiet] [--single-instance]\n"
+    "      [--windowed] [--force] [--quiet] [--single-instance] [--follow-links]\n"
     "      [signing options]\n"
     "      [--java-options \"<JVM options>\"]\n"
     "  launcher-kit brand --exe bin/Acme.exe [--icon x.ico] [--version 1.2.3]\n"
@@ -175,6 +175,10 @@ int parseOptions(int argc, char** argv, KitOptions* o) {
         }
         if (create && strcmp(arg, "--single-instance") == 0) {
             o->singleInstance = 1;
+            continue;
+        }
+        if (create && strcmp(arg, "--follow-links") == 0) {
+            o->followLinks = 1;
             continue;
         }
         const ValueOption* match = nullptr;

@@ -3,6 +3,8 @@
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
 #include "kit/kit_tools.h"
+#include "platform/platform.h"
+#include "settings/zip_directory.h"
 
 #include <cstring>
 #include <set>
@@ -62,6 +64,11 @@ bool runtimeHas(const char* home, const std::set<std::string>& modules, const ch
     return isFile(std::string(home) + "/jmods/" + name + ".jmod");
 }
 
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string lastLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
@@ -114,6 +121,29 @@ int jdepsFailure(int code, const std::string& text) {
                     code, first.c_str());
 }
 
+int readJarAt(void* context, uint64_t offset, void* buffer, size_t size) {
+    return platformReadFileAt(static_cast<PlatformReadFile*>(context), offset, buffer, size);
+}
+
+// A jar with a module descriptor: jdeps reads it as a module and wants every module it requires,
+// where the JVM loads it from the class path, as one more unnamed jar.
+bool isModularJar(const std::string& jar) {
+    ZipSource source = {0, readJarAt, nullptr};
+    PlatformReadFile* file = platformOpenReadFile(jar.c_str(), &source.size);
+    if (!file)
+        return false;
+    source.context = file;
+    bool modular = false;
+    for (const char* name : {"module-info.class", "META-INF/versions/9/module-info.class"}) {
+        ZipEntry entry;
+        int otherCase = 0;
+        const char* why = nullptr;
+        modular = modular || findZipEntry(&source, name, &entry, &otherCase, &why) == 1;
+    }
+    platformCloseReadFile(file);
+    return modular;
+}
+
 int askJdeps(const KitOptions& o, const char* target, const std::string& classPath,
              KitLayout* layout) {
     std::vector<std::string> args = {jdkTool(o.runtime, target, "jdeps"), "--print-module-deps"};
@@ -145,6 +175,32 @@ int askJdeps(const KitOptions& o, const char* target, const std::string& classPa
                    "would need are not known (add them with --add-modules if the application "
                    "uses them)",
                    (unsigned)missing.size(), list.c_str());
+    }
+    if (code != 0 && text.find(" not found, required by ") != std::string::npos) {
+        // Again with the modular jars (the application jar aside) on the class path alone.
+        std::vector<std::string> kept, left;
+        for (size_t i = 0; i < layout->analysedJars.size(); i++)
+            (i > 0 && isModularJar(layout->analysedJars[i]) ? left : kept)
+                .push_back(layout->analysedJars[i]);
+        if (!left.empty()) {
+            args.resize(args.size() - layout->analysedJars.size());
+            args.insert(args.end(), kept.begin(), kept.end());
+            if (args[2] != "--ignore-missing-deps")
+                args.insert(args.begin() + 2, "--ignore-missing-deps");
+            std::string retry;
+            if (runTool(args, &retry) == 0) {
+                code = 0;
+                text = retry;
+                std::string names;
+                for (size_t i = 0; i < left.size() && i < 6; i++)
+                    names += (i ? ", " : "") + fileNameOf(left[i]);
+                kitWarning("jdeps cannot read %u modular jar(s) as modules, since they require "
+                           "modules that no jar here holds (the JVM loads them from the class "
+                           "path, where that does not matter): %s%s; their classes are read "
+                           "only where other jars use them",
+                           (unsigned)left.size(), names.c_str(), left.size() > 6 ? ", ..." : "");
+            }
+        }
     }
     kitStepEnd();
     if (code != 0)

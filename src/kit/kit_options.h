@@ -48,6 +48,8 @@ struct KitOptions {
     int urlSchemeCount;
     int allUsers;
     int desktopShortcut;
+    // --follow-links: links that leave a --files or --jars tree are copied as what they name.
+    int followLinks;
 };
 
 // Whether any option that brands a Windows executable is given.

@@ -78,6 +78,19 @@ int platformStartOutputCopy(void (*sink)(const char* text, size_t length));
 void platformEndOutputCopy();
 
 // ---------------------------------------------------------------------------------------------
+// The JVM ending the process (exit, _exit and abort of the C library)
+// ---------------------------------------------------------------------------------------------
+
+// Linux: the program exports exit, _exit and abort of its own ahead of the C library's, so that
+// the JVM library's calls reach them; each calls its watcher (when set) and then the C
+// library's. exiting gets exit's code; ending gets _exit's and aborting runs before abort, both
+// where a crash handler may be running. Returns 1 when the JVM library's calls reach the
+// watchers (the program exports the three), 0 otherwise: always on Windows, whose JVM ends the
+// process through a C runtime of its own, and the caller then needs the JVM's hooks.
+int platformWatchProcessEnd(void (*exiting)(int code), void (*ending)(int code),
+                            void (*aborting)());
+
+// ---------------------------------------------------------------------------------------------
 // Per-user places (the LOCALAPPDATA variable, GetTempPathA; XDG directories on Linux)
 // ---------------------------------------------------------------------------------------------
 

@@ -322,8 +322,9 @@ class JdepsFailureTest(LayoutCase):
 
 
 class ClassPathEntriesTest(LayoutCase):
-    """Class-Path entries that exist are copied to resolve from lib as from the jar; missing,
-    absolute and escaping ones are named in warnings, and the installation is made."""
+    """Class-Path entries that exist are copied to resolve from lib as from the jar, absolute
+    ones into lib/classpath_jar; missing, absolute and escaping ones are named in warnings, and
+    the installation is made."""
 
     def test_entries(self):
         classes = os.path.join(APPS["root"], "classes", "plain")
@@ -336,10 +337,15 @@ class ClassPathEntriesTest(LayoutCase):
             ("present, one up", "../shared/s.jar", ["../shared/s.jar"], ["shared/s.jar"], None),
             ("missing", "gone.jar", [], [],
              "the Class-Path of app.jar names gone.jar, which is not there"),
-            ("absolute", "file:" + absolute, [], [],
-             "the Class-Path of app.jar names file:%s, an absolute place" % absolute),
-            ("absolute path", absolute, [], [],
-             "the Class-Path of app.jar names %s, an absolute place" % absolute),
+            ("absolute", "file:" + absolute, [], ["lib/classpath_jar/elsewhere.jar"],
+             "the Class-Path of app.jar names file:%s, an absolute place: copied to "
+             "lib/classpath_jar/elsewhere.jar" % absolute),
+            ("absolute path", absolute, [], ["lib/classpath_jar/elsewhere.jar"],
+             "the Class-Path of app.jar names %s, an absolute place: copied to "
+             "lib/classpath_jar/elsewhere.jar" % absolute),
+            ("absolute, missing", absolute + ".gone", [], [],
+             "the Class-Path of app.jar names %s.gone, an absolute place that is not there"
+             % absolute),
             ("outside", "../../x.jar", ["../../x.jar"], [],
              "the Class-Path of app.jar names ../../x.jar, which would lie outside"),
         ]
