@@ -18,37 +18,43 @@ int sizeFits(int64_t width, int64_t height) {
     return width <= bmpMaxSide && height <= bmpMaxSide && width * height <= pngMaxPixels;
 }
 
-// A copy of the file without its empty IDAT chunks, or null when it has none. The image data
-// is the IDATs' bytes run together, so an empty one adds nothing; this stb_image copies from a
-// null buffer for one.
-uint8_t* withoutEmptyData(const uint8_t* data, size_t size, size_t* newSize) {
-    size_t at = 8;
-    bool any = false;
-    while (!any && at + 12 <= size) {
+// Whether every chunk up to IEND lies within the file, and how many IDAT chunks are empty.
+// This stb_image takes a chunk's declared length on trust (a tiny file that declares a 2 GiB
+// chunk has it take that much memory) and copies from a null buffer for an empty IDAT.
+bool chunksFit(const uint8_t* data, size_t size, int* emptyData) {
+    *emptyData = 0;
+    for (size_t at = 8;;) {
+        if (size - at < 12 || readBe32(data + at) > size - at - 12)
+            return false;
         uint32_t length = readBe32(data + at);
-        any = length == 0 && memcmp(data + at + 4, "IDAT", 4) == 0;
-        if (length > size - at - 12)
-            break;
+        if (memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        if (length == 0 && memcmp(data + at + 4, "IDAT", 4) == 0)
+            ++*emptyData;
         at += 12 + (size_t)length;
     }
-    if (!any)
-        return nullptr;
+}
+
+// A copy of the file without its empty IDAT chunks, whose chunks all fit: the image data is the
+// IDATs' bytes run together, so an empty one adds nothing.
+uint8_t* withoutEmptyData(const uint8_t* data, size_t size, size_t* newSize) {
     uint8_t* copy = static_cast<uint8_t*>(malloc(size));
     if (!copy)
         return nullptr;
     memcpy(copy, data, 8);
-    size_t out = 8;
-    for (at = 8; at < size;) {
-        size_t chunk = size - at;
-        if (at + 12 <= size && readBe32(data + at) <= size - at - 12)
-            chunk = 12 + (size_t)readBe32(data + at);
+    size_t out = 8, at = 8;
+    bool ended = false;
+    while (!ended) {
+        size_t chunk = 12 + (size_t)readBe32(data + at);
+        ended = memcmp(data + at + 4, "IEND", 4) == 0;
         if (!(chunk == 12 && memcmp(data + at + 4, "IDAT", 4) == 0)) {
             memcpy(copy + out, data + at, chunk);
             out += chunk;
         }
         at += chunk;
     }
-    *newSize = out;
+    memcpy(copy + out, data + at, size - at);
+    *newSize = out + size - at;
     return copy;
 }
 
@@ -78,8 +84,13 @@ int decodePng(const uint8_t* data, size_t size, BmpImage* image, const char** wh
         return refuse(image, why, "the PNG file's header is damaged");
     if (width <= 0 || height <= 0 || !sizeFits(width, height))
         return refuse(image, why, "the PNG's declared size is too large for a splash");
+    int emptyData = 0;
+    if (!chunksFit(data, size, &emptyData))
+        return refuse(image, why, "the PNG file is damaged or cut short");
     size_t cleanSize = 0;
-    uint8_t* clean = withoutEmptyData(data, size, &cleanSize);
+    uint8_t* clean = emptyData ? withoutEmptyData(data, size, &cleanSize) : nullptr;
+    if (emptyData && !clean)
+        return refuse(image, why, "not enough memory for the PNG pixels");
     uint8_t* rgba =
         clean ? stbi_load_from_memory(clean, (int)cleanSize, &width, &height, &channels, 4)
               : stbi_load_from_memory(data, (int)size, &width, &height, &channels, 4);

@@ -75,6 +75,23 @@ TEST(PngImage, DecodesColoursAndAlpha) {
     }
 }
 
+TEST(PngImage, EmptyDataChunksAddNothing) {
+    // An encoder may write an empty IDAT before the data: the image is the same.
+    std::vector<uint8_t> file = makePng(7, 5, true);
+    std::vector<uint8_t> withEmpty = file;
+    std::vector<uint8_t> empty;
+    chunk(empty, "IDAT", {});
+    withEmpty.insert(withEmpty.begin() + 33, empty.begin(), empty.end());
+    BmpImage a{}, b{};
+    const char* why = nullptr;
+    ASSERT_EQ(decodePng(file.data(), file.size(), &a, &why), 1) << why;
+    ASSERT_EQ(decodePng(withEmpty.data(), withEmpty.size(), &b, &why), 1) << why;
+    EXPECT_EQ(std::vector<uint32_t>(a.pixels, a.pixels + 35),
+              std::vector<uint32_t>(b.pixels, b.pixels + 35));
+    freeBmpImage(&a);
+    freeBmpImage(&b);
+}
+
 struct BadPng {
     const char* name;
     std::vector<uint8_t> file;
@@ -89,8 +106,16 @@ std::vector<BadPng> badPngs() {
     // The middle of the packed pixels.
     for (size_t i = 60; i < 70; i++)
         damaged[i] ^= 0xA5;
+    // A chunk that declares 2 GiB in a file of a few hundred bytes.
+    std::vector<uint8_t> claims = good;
+    claims.insert(claims.begin() + 33, {0x7f, 0xff, 0xff, 0xf0, 't', 'E', 'X', 't', 'a', 'b'});
+    // An empty IDAT cut before its checksum.
+    std::vector<uint8_t> cutEmpty(good.begin(), good.begin() + 33);
+    cutEmpty.insert(cutEmpty.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0});
     return {
         {"cut in the middle", cut, "the PNG file is damaged or cut short"},
+        {"a chunk longer than the file", claims, "the PNG file is damaged or cut short"},
+        {"an empty data chunk cut short", cutEmpty, "the PNG file is damaged or cut short"},
         {"signature alone", std::vector<uint8_t>(good.begin(), good.begin() + 8),
          "the PNG file's header is damaged"},
         {"a BMP", bmp, "not a PNG file"},
