@@ -80,8 +80,9 @@ std::vector<std::string> signerCommand(Signer signer, const KitOptions& o, const
     return args;
 }
 
-int signOne(Signer signer, const KitOptions& o, const std::string& file,
-            const std::string& signedCopy) {
+// Runs the signer on file, writing signedCopy (signtool signs in place, so on a copy).
+int runSigner(Signer signer, const KitOptions& o, const std::string& file,
+              const std::string& signedCopy) {
     std::error_code error;
     fs::remove(signedCopy, error);
     if (signer == signtool) {
@@ -94,6 +95,13 @@ int signOne(Signer signer, const KitOptions& o, const std::string& file,
     int code = runTool(signerCommand(signer, o, file, signedCopy), &output, password(o));
     if (code != 0 || !isFile(signedCopy))
         return kitError("signing %s failed: %s", file.c_str(), firstLine(output, code).c_str());
+    return 1;
+}
+
+int signOne(Signer signer, const KitOptions& o, const std::string& file,
+            const std::string& signedCopy) {
+    if (!runSigner(signer, o, file, signedCopy))
+        return 0;
     std::vector<uint8_t> bytes;
     if (!readFileBytes(signedCopy, &bytes) || !peIsSigned(bytes))
         return kitError("signing %s failed: the signer wrote no signature", file.c_str());
@@ -274,17 +282,5 @@ int signPackageFile(const std::string& in, const std::string& out, const KitOpti
     if (signer == noSigner)
         return kitError("signing needs osslsigncode (Debian: apt-get install osslsigncode) or, "
                         "on Windows, signtool on PATH");
-    std::error_code error;
-    fs::remove(out, error);
-    if (signer == signtool) {
-        fs::copy_file(in, out, error);
-        if (error)
-            return kitError("cannot copy %s to %s: %s", in.c_str(), out.c_str(),
-                            error.message().c_str());
-    }
-    std::string output;
-    int code = runTool(signerCommand(signer, o, in, out), &output, password(o));
-    if (code != 0 || !isFile(out))
-        return kitError("signing %s failed: %s", in.c_str(), firstLine(output, code).c_str());
-    return 1;
+    return runSigner(signer, o, in, out);
 }
