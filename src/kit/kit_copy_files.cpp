@@ -107,7 +107,12 @@ int checkTree(const char* option, const fs::path& source, bool followLinks) {
 // The files the launcher reads itself, which never keep the archive off.
 bool isLaunchersOwn(const std::string& relative, const char* name) {
     std::string n = name ? name : "";
-    return relative == "config/" + n + ".env" || relative == "lib/" + n + ".bmp";
+    if (relative == "config/" + n + ".env")
+        return true;
+    for (const char* splash : {".bmp", ".png", "@2x.png", "@1.5x.png"})
+        if (relative == "lib/" + n + splash)
+            return true;
+    return false;
 }
 
 bool isNativeLibrary(const std::string& file) {

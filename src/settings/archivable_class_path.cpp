@@ -25,15 +25,21 @@ int isNativeLibrary(const char* name) {
            strstr(name, ".so.") != nullptr;
 }
 
-// The splash bitmap and the environment file: the launcher reads them, the application does
+// The splash images and the environment file: the launcher reads them, the application does
 // not. Without the environment file here, "set USEAPPCDS true" in config/<Name>.env would turn
-// the archive off by its own presence.
+// the archive off by its own presence, and so would the splash that the kit puts in lib.
 int isLaunchersOwnFile(const char* name) {
     if (!progEndName)
         return 0;
     size_t n = strlen(progEndName);
-    return strlen(name) == n + 4 && strncmp(name, progEndName, n) == 0 &&
-           (endsWithIgnoreCase(name, ".bmp") || strcmp(name + n, ".env") == 0);
+    if (strncmp(name, progEndName, n) != 0)
+        return 0;
+    const char* rest = name + n;
+    static const char* const splashForms[] = {".bmp", ".png", "@2x.png", "@1.5x.png"};
+    for (const char* form : splashForms)
+        if (strEqualsIgnoreCase(rest, form))
+            return 1;
+    return strcmp(rest, ".env") == 0;
 }
 
 // Directories of the installation layout that are the launcher's own: on the class path or

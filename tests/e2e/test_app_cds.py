@@ -935,6 +935,8 @@ class AppCdsLayoutTest(AppCdsCase):
             ({"lib/extra_clp/fixture/Plain.class": None}, "lib/extra_clp"),
             ({"lib/images/icon.png": "png"}, "lib"),
             ({}, None),
+            # The launcher's own splash images keep the archive on.
+            ({"lib/Demo.png": "png", "lib/Demo@2x.png": "png"}, None),
         ]
         for home in RUNTIMES:
             for files, blocking in rows:
@@ -957,7 +959,8 @@ class AppCdsLayoutTest(AppCdsCase):
                         self.assertNotIn("Archive key", log)
                     else:
                         self.assertIn("Archive key", log)
-                        self.assertNotIn("No archive", log)
+                        # On JDK 25 the last row's archive may still be in the making.
+                        self.assertNotIn("No archive:", log)
 
 
 @unittest.skipUnless(harness.WINDOWS, "the stand-in JVM library is a Windows DLL")

@@ -311,6 +311,8 @@ class PngSplashCreateTest(KitTestCase):
             self.assertEqual(read_bytes(os.path.join(out, "lib", name)), read_bytes(source))
         self.assertFalse(os.path.exists(os.path.join(out, "lib", "Acme.bmp")))
         self.assertFalse(os.path.exists(os.path.join(out, "lib", "Acme@1.5x.png")))
+        # The launcher reads them itself: they keep no archive off.
+        self.assertNotIn("-useAppCds will be off", result.stdout)
 
 
 @unittest.skipIf(harness.WINDOWS, "the real JVM and jlink run on Linux")
