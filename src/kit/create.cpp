@@ -6,6 +6,7 @@
 #include "kit/kit_class_path.h"
 #include "kit/kit_copy_files.h"
 #include "kit/kit_files.h"
+#include "kit/kit_jars_tree.h"
 #include "kit/kit_links.h"
 #include "kit/kit_main_class.h"
 #include "kit/kit_modules.h"
@@ -220,6 +221,8 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     if (o.jars)
         layout->copies.push_back({"lib/", o.jars, "--jars"});
+    if (o.jars && !moveNonJarsToShare(o.jars, lib, root, layout))
+        return 0;
     fs::path appJar = lib / (std::string(o.name) + ".jar");
     if (o.mainClass) {
         if (!layOutMainClassJar(o, lib, &appJar, layout))

@@ -385,6 +385,37 @@ class ClassPathEntriesTest(LayoutCase):
                                  (["shared"] if "shared/s.jar" in copied else []))
 
 
+class JarsOptionTest(LayoutCase):
+    def test_only_jars_and_native_libraries_stay_in_lib(self):
+        jars = os.path.join(self.root, "vendor-lib")
+        for rel in ["libx.so", "x.dll", "libs_amd64/notes.txt", "notes.txt",
+                    "conf/app.properties", "plugins/p.txt"]:
+            write(os.path.join(jars, rel), "x")
+        for rel in ["a.jar", "plugins/p.jar"]:
+            os.makedirs(os.path.dirname(os.path.join(jars, rel)), exist_ok=True)
+            shutil.copy(self.desk_jar, os.path.join(jars, rel))
+        os.makedirs(os.path.join(jars, "empty"))
+        out = os.path.join(self.root, "jars-split", "App")
+        result = harness.run(self.tool, ["create", "--name", "App", "--out", out, "--jar",
+                                         self.plain_jar, "--main-class", "plain.Hello",
+                                         "--jars", jars])
+        self.assertEqual(result.code, 0, result)
+        kept = ["a.jar", "plugins/p.jar", "libx.so", "x.dll", "libs_amd64/notes.txt"]
+        moved = ["notes.txt", "conf/app.properties", "plugins/p.txt"]
+        for rel in kept:
+            self.assertTrue(os.path.isfile(os.path.join(out, "lib", rel)), rel)
+        for rel in moved:
+            self.assertFalse(os.path.exists(os.path.join(out, "lib", rel)), rel)
+            self.assertTrue(os.path.isfile(os.path.join(out, "share", "vendor-lib", rel)), rel)
+        # A directory the move emptied goes; one that was empty in the tree stays.
+        self.assertFalse(os.path.exists(os.path.join(out, "lib", "conf")))
+        self.assertTrue(os.path.isdir(os.path.join(out, "lib", "empty")))
+        self.assertIn("share/vendor-lib/ (not jars, of --jars %s)" % jars, result.stdout)
+        self.assertNotIn("-useAppCds will be off", result.stdout)
+        run = self.start(out, jre=JDK17)
+        self.assertEqual(run.code, 0, run)
+
+
 class FilesOptionTest(LayoutCase):
     def tree(self, name):
         top = os.path.join(self.root, name)
