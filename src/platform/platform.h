@@ -377,7 +377,7 @@ double platformGetDisplayScale();
 // the message loop.
 PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitmap, int32_t width,
                                            int32_t height, const char** why);
-// SystemParametersInfoA(SPI_GETWORKAREA): the primary display's work area.
+// The work area of the monitor that holds the pointer, else of the primary one.
 void platformGetWorkArea(PlatformRect* area);
 // GetWindowRect.
 void platformGetWindowRect(PlatformWindow* window, PlatformRect* rect);

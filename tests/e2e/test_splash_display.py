@@ -11,6 +11,7 @@ import struct
 import subprocess
 import time
 import unittest
+import unittest.mock
 
 import harness
 from harness import WINDOWS
@@ -206,6 +207,38 @@ class LinuxSplashTest(harness.InstallTestCase):
             subprocess.run(["xdotool", "mousemove", "--window", dialog[0], "5", "5",
                             "key", "Return"], check=True, timeout=30)
             self.assertEqual(harness.finish(box, 60).code, harness.EXIT_FATAL)
+
+    def test_the_splash_centres_on_a_monitor_not_the_whole_screen(self):
+        # A screen of two monitors. Xvfb lays its Xinerama heads over each other at 0,0 and
+        # keeps the pointer in the first (at its centre), so the splash belongs on the first
+        # head's centre, not on that of the screen, which is as large as the second head.
+        heads = [(640, 480), (800, 600)]
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "+xinerama", "-nolisten", "tcp"] +
+            [a for i, (w, h) in enumerate(heads) for a in ("-screen", str(i), "%dx%dx24" % (w, h))],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        try:
+            with os.fdopen(read_end) as f:
+                number = f.readline().strip()
+            self.assertTrue(number, "Xvfb gave no display number")
+            self.install.write("lib/Demo.bmp", bmp_file(), "wb")
+            with unittest.mock.patch.dict(os.environ, {"DISPLAY": ":" + number}):
+                root = subprocess.run(["xwininfo", "-root"], stdout=subprocess.PIPE,
+                                      timeout=30).stdout.decode()
+                self.assertIn("Width: %d\n" % heads[1][0], root)
+                with harness.started(self.install.exe, ["window:0:0"],
+                                     extra_env=launch_apps.runtime_env()) as proc:
+                    splash = harness.wait_for(splash_windows)
+                    self.assertTrue(splash, "no splash window appeared")
+                    x, y, _, _ = x_geometry(splash[0])
+                    self.assertEqual((x, y), (heads[0][0] // 2 - WIDTH // 2,
+                                              heads[0][1] // 2 - HEIGHT // 2))
+                    self.assertEqual(harness.finish(proc).code, 0)
+        finally:
+            server.terminate()
+            server.wait(timeout=30)
 
     def test_no_display_means_no_splash_and_the_log_says_why(self):
         splash_lines = ["No splash screen: no DISPLAY set\n",

@@ -401,20 +401,60 @@ PlatformWindow* platformCreateSplashWindow(void* instance, PlatformBitmap* bitma
     return reinterpret_cast<PlatformWindow*>((uintptr_t)window);
 }
 
+namespace {
+// The monitor that holds the pointer, where the user looks; else the first, which Xinerama
+// and RandR list as the primary. False when the server knows of no monitors.
+bool pointerMonitor(Display* display, PlatformRect* monitor) {
+    const XineramaApi* xinerama = x11LoadXinerama();
+    if (!xinerama || !xinerama->XineramaIsActive(display))
+        return false;
+    int count = 0;
+    XineramaScreenInfo* heads = xinerama->XineramaQueryScreens(display, &count);
+    if (!heads)
+        return false;
+    Window root = 0, child = 0;
+    int x = 0, y = 0, childX = 0, childY = 0;
+    unsigned mask = 0;
+    bool hasPointer =
+        X->XQueryPointer(display, rootOf(display), &root, &child, &x, &y, &childX, &childY, &mask);
+    int chosen = 0;
+    for (int i = 0; hasPointer && i < count; i++)
+        if (x >= heads[i].x_org && x < heads[i].x_org + heads[i].width && y >= heads[i].y_org &&
+            y < heads[i].y_org + heads[i].height) {
+            chosen = i;
+            break;
+        }
+    if (count > 0)
+        *monitor = PlatformRect{heads[chosen].x_org, heads[chosen].y_org,
+                                heads[chosen].x_org + heads[chosen].width,
+                                heads[chosen].y_org + heads[chosen].height};
+    X->XFree(heads);
+    return count > 0;
+}
+} // namespace
+
 void platformGetWorkArea(PlatformRect* area) {
     *area = PlatformRect{};
     Display* display = displayForThisThread();
     if (!display)
         return;
     int screen = X->XDefaultScreen(display);
+    PlatformRect whole{0, 0, X->XDisplayWidth(display, screen), X->XDisplayHeight(display, screen)};
+    PlatformRect monitor = whole;
+    pointerMonitor(display, &monitor);
+    // The window manager's work area spans every monitor: its part on this one, without the
+    // panels, when it has such a part.
     long work[4];
     if (getLongs(display, rootOf(display), "_NET_WORKAREA", XA_CARDINAL, work, 4) == 4) {
-        *area = PlatformRect{(int32_t)work[0], (int32_t)work[1], (int32_t)(work[0] + work[2]),
-                             (int32_t)(work[1] + work[3])};
-        return;
+        PlatformRect within{
+            monitor.left > work[0] ? monitor.left : (int32_t)work[0],
+            monitor.top > work[1] ? monitor.top : (int32_t)work[1],
+            monitor.right < work[0] + work[2] ? monitor.right : (int32_t)(work[0] + work[2]),
+            monitor.bottom < work[1] + work[3] ? monitor.bottom : (int32_t)(work[1] + work[3])};
+        if (within.left < within.right && within.top < within.bottom)
+            monitor = within;
     }
-    *area =
-        PlatformRect{0, 0, X->XDisplayWidth(display, screen), X->XDisplayHeight(display, screen)};
+    *area = monitor;
 }
 
 void platformGetWindowRect(PlatformWindow* window, PlatformRect* rect) {

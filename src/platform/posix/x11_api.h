@@ -231,6 +231,7 @@ struct Api {
     Window (*XCreateWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, int, unsigned,
                             Visual*, unsigned long, XSetWindowAttributes*);
     XID (*XCreateColormap)(Display*, Window, Visual*, int);
+    Bool (*XQueryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*);
 };
 
 // The shape extension, from libXext.so.6: a window's outline from a one-bit mask.
@@ -241,6 +242,22 @@ struct ShapeApi {
 };
 // libXext loaded once (after libX11): null when it is missing.
 const ShapeApi* x11LoadShape();
+
+// The Xinerama extension, from libXinerama.so.1: the monitors of a screen that spans several.
+// Servers with RandR answer it too.
+struct XineramaScreenInfo {
+    int screen_number;
+    short x_org;
+    short y_org;
+    short width;
+    short height;
+};
+struct XineramaApi {
+    Bool (*XineramaIsActive)(Display*);
+    XineramaScreenInfo* (*XineramaQueryScreens)(Display*, int*);
+};
+// libXinerama loaded once (after libX11): null when it is missing.
+const XineramaApi* x11LoadXinerama();
 
 // libX11 loaded once for the process: null, with *why set to a static text, when it is not
 // there or lacks one of the functions above.

@@ -86,6 +86,7 @@ const Api* loadOnce() {
     X11_RESOLVE(XGetSelectionOwner)
     X11_RESOLVE(XCreateWindow)
     X11_RESOLVE(XCreateColormap)
+    X11_RESOLVE(XQueryPointer)
 #undef X11_RESOLVE
     // Each thread of ours keeps to its own connection, but the JVM's toolkit shares the library.
     api.XInitThreads();
@@ -112,6 +113,23 @@ const ShapeApi* x11LoadShape() {
         return api.XShapeCombineMask ? &api : nullptr;
     }();
     return shape;
+}
+
+const XineramaApi* x11LoadXinerama() {
+    static const XineramaApi* xinerama = [] {
+        static XineramaApi api;
+        void* library = dlopen("libXinerama.so.1", RTLD_NOW | RTLD_GLOBAL);
+        if (!library)
+            return static_cast<const XineramaApi*>(nullptr);
+        api.XineramaIsActive =
+            reinterpret_cast<Bool (*)(Display*)>(dlsym(library, "XineramaIsActive"));
+        api.XineramaQueryScreens = reinterpret_cast<XineramaScreenInfo* (*)(Display*, int*)>(
+            dlsym(library, "XineramaQueryScreens"));
+        return api.XineramaIsActive && api.XineramaQueryScreens
+                   ? static_cast<const XineramaApi*>(&api)
+                   : nullptr;
+    }();
+    return xinerama;
 }
 
 Display* x11OpenDisplay(const Api** api, const char** why) {
