@@ -34,7 +34,8 @@ if(WIN32)
   launcher_executable_settings(launcherw WINDOWED)
   install(TARGETS launcherw RUNTIME DESTINATION bin)
   foreach(_exe launcher launcherw)
-    target_sources(${_exe} PRIVATE src/platform/win32/launcher.rc)
+    target_sources(${_exe} PRIVATE src/platform/win32/launcher.rc
+      src/platform/win32/library_errors.cpp)
     # windres looks for the manifest on the include path.
     target_include_directories(${_exe} PRIVATE src/platform/win32)
   endforeach()
