@@ -11,8 +11,9 @@
 const int jvmHookCount = 3;
 
 // After beginJvmCreation: fills hooks[0..n) with the hook options that this platform needs and
-// returns n: on Linux none, since the copy of the console streams and the process's own exit,
-// _exit and abort tell the same, except "vfprintf" while lines are left out.
+// returns n: "exit" and "abort" only where the JVM library's own exit, _exit and abort cannot be
+// watched; "vfprintf" where the console streams are not copied (Windows) or while lines are
+// left out.
 int fillJvmHookOptions(JavaVMOption* hooks);
 
 // Around JNI_CreateJavaVM. Until the end, a VM that exits or aborts is reported: its text is

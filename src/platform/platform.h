@@ -81,12 +81,13 @@ void platformEndOutputCopy();
 // The JVM ending the process (exit, _exit and abort of the C library)
 // ---------------------------------------------------------------------------------------------
 
-// Linux: the program exports exit, _exit and abort of its own ahead of the C library's, so that
-// the JVM library's calls reach them; each calls its watcher (when set) and then the C
-// library's. exiting gets exit's code; ending gets _exit's and aborting runs before abort, both
-// where a crash handler may be running. Returns 1 when the JVM library's calls reach the
-// watchers (the program exports the three), 0 otherwise: always on Windows, whose JVM ends the
-// process through a C runtime of its own, and the caller then needs the JVM's hooks.
+// The JVM library's exit, _exit and abort reach watchers of ours, so that the JVM needs no hook
+// options. Linux: the program exports the three ahead of the C library's, and the JVM library's
+// calls bind to them; each calls its watcher (when set) and then the C library's. exiting gets
+// exit's code; ending gets _exit's and aborting runs before abort, both where a crash handler
+// may be running. Windows: the entries for the three in jvm.dll's import table are pointed at
+// ours; there the JVM gives up through _exit, which goes to aborting. Returns 1 when the JVM
+// library's calls reach the watchers, 0 otherwise (the caller then needs the JVM's hooks).
 int platformWatchProcessEnd(void (*exiting)(int code), void (*ending)(int code),
                             void (*aborting)());
 

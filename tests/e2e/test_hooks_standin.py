@@ -18,21 +18,39 @@ class HookStandinTest(harness.InstallTestCase):
     name = "Demo"
 
     def test_refusal_through_the_print_hook(self):
-        # title, stand-in library, text on stdout (None: nothing of the hook's), the reason's
-        # last line on stderr and in the log
+        # title, stand-in library, the C runtime function the VM ends with, text on stdout
+        # (None: nothing of the hook's), the reason's last line on stderr and in the log. The
+        # VM's exit and _exit are met in its import table, so it gets no "exit" or "abort"
+        # hook, which it would list among its input arguments; "vfprintf" stays, since
+        # Windows has no copy of the console streams to give the VM's words.
+        ucrt_last = REASON + " (%d bytes, 44, -5000000000)" % len(REASON)
         rows = [
-            ("Universal C runtime", harness.STANDIN_UCRT_DLL, "stand-in JVM (ucrt): ",
-             REASON + " (%d bytes, 44, -5000000000)" % len(REASON)),
-            ("control: msvcrt", harness.STANDIN_DLL, None, REASON),
+            ("Universal C runtime", harness.STANDIN_UCRT_DLL, "exit",
+             "stand-in JVM (ucrt): ", ucrt_last),
+            ("Universal C runtime, _exit", harness.STANDIN_UCRT_DLL, "_exit",
+             "stand-in JVM (ucrt): ", ucrt_last),
+            ("control: msvcrt", harness.STANDIN_DLL, "exit", None, REASON),
+            ("msvcrt, _exit", harness.STANDIN_DLL, "_exit", None, REASON),
         ]
-        for title, dll, out_text, last in rows:
+        for title, dll, way, out_text, last in rows:
             with self.subTest(title):
                 home = harness.standin_home(self, dll)
                 if os.path.exists(self.install.log_path):
                     os.remove(self.install.log_path)
+                options_file = os.path.join(home, "options.txt")
                 r = self.install.run("-doLog", extra_env={
                     "USEJREHOMEDIR": harness.native_path(home),
+                    "STANDIN_JVM_OPTIONS_FILE": harness.native_path(options_file),
+                    "STANDIN_JVM_EXIT_WITH": way,
                     "STANDIN_JVM_EXIT_IN_CREATE": REASON})
+                if out_text:
+                    self.assertIn(out_text.strip() + " ", r.stdout)
+                    self.assertRegex(r.stdout, r"options, hooks: vfprintf\r?\n", r)
+                else:
+                    with open(options_file, encoding="utf-8") as f:
+                        hooks = [line for line in f.read().splitlines()
+                                 if line.startswith("hook: ")]
+                    self.assertEqual(hooks, ["hook: vfprintf"])
                 stderr = r.stderr.replace("\r\n", "\n")
                 self.assertEqual(r.code, EXIT_FATAL, r)
                 hook_err, _, message = stderr.partition("Cannot start JVM:\n")

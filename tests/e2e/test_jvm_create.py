@@ -69,7 +69,7 @@ class StandinJvmTest(HostTestCase):
     def assert_options(self, got, expected, context):
         self.assertIsNotNone(got, context)
         self.assertEqual(got[:2], ["version: 0x10004", "ignoreUnrecognized: 1"], context)
-        options = [line[len("option: "):] for line in got[2:]]
+        options = [line[len("option: "):] for line in got[2:] if line.startswith("option: ")]
         self.assertEqual(len(options), len(expected), (options, context))
         for option, pattern in zip(options, expected):
             self.assertTrue(fnmatch.fnmatchcase(option, pattern), (options, expected, context))
@@ -113,7 +113,8 @@ class StandinJvmTest(HostTestCase):
                 self.assertTrue(result.stdout.endswith(message + "\n"), result)
                 # Logged whatever the topics: the message, then the options one a line.
                 log = self.install.log()
-                options = "\n".join(line[len("option: "):] for line in got[2:])
+                options = "\n".join(line[len("option: "):] for line in got[2:]
+                                     if line.startswith("option: "))
                 self.assertIn(message + "\nJVM arguments:\n" + options + "\n", log)
 
     def test_positive_code_is_success(self):

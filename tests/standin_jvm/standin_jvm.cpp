@@ -10,9 +10,12 @@
 //   STANDIN_JVM_EXIT_IN_CREATE     a text: JNI_CreateJavaVM prints it through the "vfprintf"
 //                                  hook and then ends the process through the "exit" hook with
 //                                  status 1, as a real VM does when it refuses to start
+//   STANDIN_JVM_EXIT_WITH          "_exit": the process ends through _exit instead, as a
+//                                  real Windows VM gives up (its abort path)
 //   STANDIN_JVM_DESTROY_WAITS_FOR  a file: DestroyJavaVM returns once it exists, as a real VM
 //                                  waits for the application's last thread
-// The hook options ("vfprintf", "exit", "abort") are taken as the JVM takes them, not listed.
+// The hook options ("vfprintf", "exit", "abort") are taken as the JVM takes them, and written
+// after the options as "hook: <name>" lines.
 #include "standin_jvm.h"
 #include "standin_embedding.h"
 
@@ -83,6 +86,7 @@ void setUp() {
 
 typedef jint(JNICALL* VfprintfHook)(FILE* stream, const char* format, va_list args);
 typedef void(JNICALL* ExitHook)(jint code);
+typedef void(JNICALL* AbortHook)();
 
 int isHook(const JavaVMOption& option) {
     const char* name = option.optionString;
@@ -111,6 +115,12 @@ void exitDuringCreation(const JavaVMInitArgs* args, const char* reason) {
     VfprintfHook print = reinterpret_cast<VfprintfHook>(findHook(args, "vfprintf"));
     printThroughHook(print, stderr, "Error occurred during initialization of VM\n");
     printThroughHook(print, stderr, "%s\n", reason);
+    const char* way = standinSetting("STANDIN_JVM_EXIT_WITH");
+    if (way && strcmp(way, "_exit") == 0) {
+        if (AbortHook hook = reinterpret_cast<AbortHook>(findHook(args, "abort")))
+            hook();
+        _exit(1);
+    }
     if (ExitHook hook = reinterpret_cast<ExitHook>(findHook(args, "exit")))
         hook(1);
     exit(1);
@@ -128,6 +138,9 @@ void writeArguments(const JavaVMInitArgs* args) {
     for (jint i = 0; i < args->nOptions; i++)
         if (!isHook(args->options[i]))
             fprintf(file, "option: %s\n", args->options[i].optionString);
+    for (jint i = 0; i < args->nOptions; i++)
+        if (isHook(args->options[i]))
+            fprintf(file, "hook: %s\n", args->options[i].optionString);
     fclose(file);
 }
 } // namespace

@@ -4,13 +4,17 @@
  *   STANDIN_JVM_EXIT_IN_CREATE  a text: JNI_CreateJavaVM prints a line through the hook on the
  *                               runtime's stdout, then the reason with C99 forms ("%zu",
  *                               "%hhd", "%lld") on its stderr, and ends the process through
- *                               the "exit" hook with status 1.
+ *                               the "exit" hook with status 1 (without the hook, the
+ *                               runtime's exit; with STANDIN_JVM_EXIT_WITH "_exit", its
+ *                               _exit, as a real VM gives up). The stdout line names the
+ *                               hook options it got.
  * Without the text, JNI_CreateJavaVM returns JNI_ERR. No mingw start-up code: the library's
  * only C runtime is ucrtbase.dll. */
 #include <jni.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <windows.h>
 
 /* With _UCRT the headers declare the runtime's own stream table, __acrt_iob_func. */
@@ -72,11 +76,16 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* initArgs)
     if (got == 0 || got >= sizeof reason || !hook)
         return JNI_ERR;
     size_t options = (size_t)args->nOptions;
-    print(hook, __acrt_iob_func(1), "stand-in JVM (ucrt): %zu options\n", options);
+    print(hook, __acrt_iob_func(1), "stand-in JVM (ucrt): %zu options, hooks: vfprintf%s%s\n",
+          options, exitHook ? " exit" : "", findHook(args, "abort") ? " abort" : "");
     print(hook, __acrt_iob_func(2), "Error occurred during initialization of VM\n");
     print(hook, __acrt_iob_func(2), "%s (%zu bytes, %hhd, %lld)\n", reason, (size_t)got,
           (signed char)300, -5000000000LL);
+    char way[16];
+    DWORD wayLength = GetEnvironmentVariableA("STANDIN_JVM_EXIT_WITH", way, sizeof way);
+    if (wayLength > 0 && wayLength < sizeof way && sameText(way, "_exit"))
+        _exit(1);
     if (exitHook)
         exitHook(1);
-    ExitProcess(1);
+    exit(1);
 }
