@@ -262,6 +262,31 @@ class WindowsPngSplashTest(harness.InstallTestCase):
         self.assertEqual(r.code, 0, r)
         self.assertIn("Splash screen shown: ", self.install.log())
 
+    def test_the_2x_image_on_a_monitor_at_192_dpi(self):
+        self.install.write("lib/Demo.png", png_file(120, 80, BORDER // 2), "wb")
+        self.install.write("lib/Demo@2x.png", png_file(240, 160), "wb")
+        key = r"HKCU\Control Panel\Desktop"
+        env = {"USEJREHOMEDIR": harness.native_path(self.home),
+               "STANDIN_JVM_MAIN_WINDOW": "3000:500"}
+        # Wine takes the display's DPI from LogPixels when a process starts.
+        for dpi, size, shown in ((None, (120, 80), "Demo.png"), (192, (240, 160), "Demo@2x.png")):
+            with self.subTest(dpi=dpi):
+                if dpi:
+                    r = harness.run("reg", ["add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                                            "/d", str(dpi), "/f"])
+                    self.assertEqual(r.code, 0, r)
+                    self.addCleanup(harness.run, "reg", ["delete", key, "/v", "LogPixels", "/f"])
+                with harness.started(self.install.exe, ["-doLog", "splashScreen"],
+                                     display=True, extra_env=env) as proc:
+                    r, splash = probe("VtSplashScreen", "60")
+                    self.assertEqual(r.code, 0, r)
+                    left, top, right, bottom = splash["rect"]
+                    self.assertEqual((right - left, bottom - top), size)
+                    r = harness.finish(proc)
+                self.assertEqual(r.code, 0, r)
+                self.assertIn("Splash screen shown: %s\\bin\\..\\lib\\%s\n" % (
+                    harness.native_path(self.install.root), shown), self.install.log())
+
     def drawn(self, left, top):
         """A screenshot once the splash's middle shows on it (Wine draws a moment later)."""
         pixel = screenshot("png_splash_wine")
