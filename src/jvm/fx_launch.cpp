@@ -81,20 +81,31 @@ int isFxApplication(JNIEnv* env, jclass mainClass, int classPathStart) {
     return found;
 }
 
-void launchFxApplication(JNIEnv* env, const char* launchName, const char* launchMode,
-                         jobjectArray args) {
-    // As java, only from javafx.graphics as a named module of the boot layer: JavaFX classes
-    // on the class path are "missing".
+jclass findFxLauncher(JNIEnv* env) {
+    // Only javafx.graphics as a named module: JavaFX classes on the class path do not count.
     jclass launcher = env->FindClass("com/sun/javafx/application/LauncherImpl");
     env->ExceptionClear();
     char* module = launcher ? moduleNameOf(env, launcher) : nullptr;
     bool named = module && strcmp(module, "javafx.graphics") == 0;
     free(module);
-    jmethodID launch = named ? env->GetStaticMethodID(launcher, "launchApplication",
-                                                      "(Ljava/lang/String;Ljava/lang/String;"
-                                                      "[Ljava/lang/String;)V")
-                             : nullptr;
+    if (launcher && !named) {
+        env->DeleteLocalRef(launcher);
+        launcher = nullptr;
+    }
+    return launcher;
+}
+
+void failFxRuntimeMissing() {
+    fatalError(fxMissing);
+}
+
+void launchFxApplication(JNIEnv* env, jclass launcher, const char* launchName,
+                         const char* launchMode, jobjectArray args) {
+    jmethodID launch =
+        env->GetStaticMethodID(launcher, "launchApplication",
+                               "(Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;)V");
     if (!launch) {
+        // java says the same of a JavaFX without this method.
         env->ExceptionClear();
         fatalError(fxMissing);
     }
@@ -106,5 +117,4 @@ void launchFxApplication(JNIEnv* env, const char* launchName, const char* launch
         env->DeleteLocalRef(name);
     if (mode)
         env->DeleteLocalRef(mode);
-    env->DeleteLocalRef(launcher);
 }

@@ -363,16 +363,21 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
 
     env->ExceptionClear();
     int hasWaiter = params->notifyWaiter && params->waiter;
-    // A JavaFX application may have no main at all: java asks before it looks for one.
+    // A JavaFX application may have no main at all: java asks before it looks for one. Without
+    // JavaFX as named modules one with a main runs it, as it did before the launcher knew
+    // JavaFX (java would refuse it).
     int fxApplication = isFxApplication(env, mainClass, !mainModule);
+    jclass fxLauncher = fxApplication ? findFxLauncher(env) : nullptr;
     jmethodID mainMethod =
-        fxApplication ? nullptr
-                      : env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+        fxLauncher ? nullptr : env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
     // A host's embedding stages keep to the static main(String[]).
-    int otherMain = !fxApplication && !mainMethod && (!hasWaiter || otherFormsWithWaiter) &&
-                    runsOtherMainForms();
-    if (!fxApplication && !mainMethod && !otherMain)
+    int otherMain =
+        !fxLauncher && !mainMethod && (!hasWaiter || otherFormsWithWaiter) && runsOtherMainForms();
+    if (!fxLauncher && !mainMethod && !otherMain) {
+        if (fxApplication)
+            failFxRuntimeMissing();
         fatalError("Cannot find main method");
+    }
     env->ExceptionClear();
 
     if (hasWaiter) {
@@ -380,10 +385,11 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
         params->notifyWaiter(params->waiter);
     }
 
-    if (fxApplication)
-        launchFxApplication(env, mainModule ? mainModule : getJarFileName(),
+    if (fxLauncher) {
+        launchFxApplication(env, fxLauncher, mainModule ? mainModule : getJarFileName(),
                             mainModule ? "LM_MODULE" : "LM_JAR", args);
-    else if (otherMain)
+        env->DeleteLocalRef(fxLauncher);
+    } else if (otherMain)
         runOtherMain(env, mainClass, args);
     else
         env->CallStaticVoidMethod(mainClass, mainMethod, args);

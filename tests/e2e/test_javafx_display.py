@@ -195,16 +195,33 @@ class JavaFxTest(harness.InstallTestCase):
                 self.assertIn("Loaded %s/./libglass.so from relative path"
                               % self.install.path("lib", "mods"), result.stderr)
 
-    def test_javafx_on_the_class_path_is_missing_as_under_java(self):
-        self.lay_out("NoMain")
-        mods = self.install.path("lib", "mods")
-        shutil.move(mods, self.install.path("lib", "fx_jar"))
-        # No display: the Error dialog would wait for its OK.
-        r = self.install.run(extra_env=launch_apps.runtime_env(self.home), unset=["DISPLAY"])
+    def test_javafx_on_the_class_path(self):
+        # Without main it is java's "missing"; with main it runs that main, as it did before the
+        # launcher knew JavaFX (java refuses both), and JavaFX warns of its unnamed module.
         missing = ("Error: JavaFX runtime components are missing, and are required to run this "
                    "application")
-        self.assertEqual(r.code, harness.EXIT_FATAL, r)
-        self.assertIn(missing, r.stdout)
+        for main_jar in ("NoMain", "WithMain"):
+            with self.subTest(main_jar):
+                self.lay_out(main_jar)
+                shutil.move(self.install.path("lib", "mods"), self.install.path("lib", "fx_jar"))
+                java = subprocess.run(
+                    [os.path.join(self.home, "bin", "java"), "-cp", os.pathsep.join(
+                        [self.install.path("lib", "Fx.jar"),
+                         self.install.path("lib", "fx_jar", "*")]), "fxp." + main_jar],
+                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+                self.assertIn(missing, java.stdout.decode())
+                env = dict(launch_apps.runtime_env(self.home),
+                           JDK_JAVA_OPTIONS="-Dfx.close.after=500")
+                # No display for the refusal: the Error dialog would wait for its OK.
+                r = self.install.run(extra_env=env, unset=["DISPLAY"] if main_jar == "NoMain"
+                                     else [])
+                if main_jar == "NoMain":
+                    self.assertEqual(r.code, harness.EXIT_FATAL, r)
+                    self.assertIn(missing, r.stdout)
+                else:
+                    self.assertEqual(r.code, 0, r)
+                    self.assertIn("own main \n", r.stdout)
+                    self.assertIn("javafx in null", r.stdout)
 
     def test_splash_goes_at_the_stage(self):
         self.lay_out("NoMain")
