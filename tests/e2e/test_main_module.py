@@ -4,9 +4,8 @@ descriptor's main class or one named; the same arguments, sun.java.command, jdk.
 jdk.module.main.class and module of the main class as java prints."""
 
 import os
-import subprocess
-import tempfile
 import shutil
+import subprocess
 import unittest
 import zipfile
 
