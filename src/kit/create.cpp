@@ -7,6 +7,7 @@
 #include "kit/kit_class_path.h"
 #include "kit/kit_copy_files.h"
 #include "kit/kit_files.h"
+#include "kit/kit_javafx.h"
 #include "kit/kit_links.h"
 #include "kit/kit_main_class.h"
 #include "kit/kit_modules.h"
@@ -231,8 +232,13 @@ int appendEnvLine(const fs::path& envFile, const std::string& line) {
 // The application's modules: into lib/mods, under their own file names, unless jlink links
 // them into the runtime.
 int layOutAppModules(const AppModules& app, const fs::path& root, KitLayout* layout) {
+    std::string leftOut;
     for (const std::string& path : app.leftOut)
-        kitNote("left out %s: no module of the application requires it", path.c_str());
+        leftOut += (leftOut.empty() ? "" : ", ") + path;
+    if (!leftOut.empty())
+        kitNote("left out of --module-path, as java -p leaves them, since no module of the "
+                "application requires them: %s",
+                leftOut.c_str());
     for (const AppModule& m : app.modules) {
         layout->appModules.push_back({m.name, app.linked ? "linked" : "lib/mods"});
         if (app.linked)
@@ -310,7 +316,8 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         std::vector<std::string> roots;
         if (!o.module && !classPathModuleRoots(o, target, layout->analysedJars, &roots))
             return 0;
-        if (!resolveAppModules(o, target, roots, &app) || !layOutAppModules(app, root, layout))
+        if (!resolveAppModules(o, target, roots, &app) || !layOutAppModules(app, root, layout) ||
+            !layOutJavaFxNatives(o, app, windows, root, layout))
             return 0;
     }
     if (o.runtime) {
