@@ -5,10 +5,12 @@
 #include "jvm/heap_size.h"
 #include "jvm/launch_properties.h"
 #include "jvm/manifest_options.h"
+#include "jvm/module_options.h"
 #include "jvm/runtime_release.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
 #include "settings/java_options.h"
+#include "settings/main_module.h"
 #include "settings/options.h"
 #include "settings/user_vm_options.h"
 #include "support/log.h"
@@ -127,7 +129,10 @@ void assembleJvmOptions(int argc, char* const* argv, const char* jreHome, String
     // Where the JVM keeps its default library path, createJvm puts ours in front of it.
     if (!platformJvmKeepsDefaultLibraryPath)
         strListAddJoined(options, "-Djava.library.path=", getLibraryPath());
-    addManifestJvmOptions(jreHome, options);
+    addMainModuleOptions(options);
+    // java -m reads no jar's manifest.
+    if (!getMainModule())
+        addManifestJvmOptions(jreHome, options);
     addLaunchProperties(argc, argv, options);
     if (noSplash && platformJvmReducesSignals)
         strListAdd(&options->count, &options->items, "-Xrs", (const char*)nullptr);

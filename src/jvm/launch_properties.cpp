@@ -1,5 +1,6 @@
 #include "jvm/launch_properties.h"
 
+#include "settings/main_module.h"
 #include "settings/options.h"
 #include "settings/prog_names.h"
 
@@ -59,10 +60,14 @@ std::string withoutParentSteps(const char* path) {
 
 void addLaunchProperties(int argc, char* const* argv, StringList* options) {
     if (!isGiven(options, "sun.java.command")) {
-        // As java -jar sets it: the jar, then the arguments main gets, one space apart.
+        // As java -jar sets it: the jar, then the arguments main gets, one space apart; as
+        // java -m sets it: the module[/class] as given, then the arguments.
         char* command = nullptr;
         const char* jar = getJarFileName();
-        strAppend(&command, jar ? withoutParentSteps(jar).c_str() : nullptr);
+        if (const char* mainModule = getMainModule())
+            strAppend(&command, mainModule);
+        else
+            strAppend(&command, jar ? withoutParentSteps(jar).c_str() : nullptr);
         StringList arguments{};
         selectMainArguments(argc, argv, &arguments);
         for (int i = 0; i < arguments.count; i++) {

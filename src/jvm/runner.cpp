@@ -9,6 +9,7 @@
 #include "jvm/manifest_options.h"
 #include "jvm/runtime_release.h"
 #include "settings/class_path.h"
+#include "settings/main_module.h"
 #include "settings/options.h"
 #include "settings/prog_names.h"
 #include "support/fatal_error.h"
@@ -168,6 +169,33 @@ void startLauncherAgent(JNIEnv* env) {
     env->DeleteLocalRef(helper);
 }
 
+// The main class of a modular start, from JarHelper.loadModuleMainClass as java -m loads it;
+// ends the process with java's words when there is none.
+jclass loadModuleMainClass(JNIEnv* env, const char* mainModule) {
+    jclass helper = findJarHelperClass(env);
+    jmethodID method = env->GetStaticMethodID(helper, "loadModuleMainClass",
+                                              "(Ljava/lang/String;)Ljava/lang/Object;");
+    if (!method) {
+        env->ExceptionClear();
+        fatalError("Cannot find JarHelper.loadModuleMainClass (JarHelper out of date?)");
+    }
+    jstring what = newJavaString(env, mainModule);
+    jobject found = env->CallStaticObjectMethod(helper, method, what);
+    failOnException(env);
+    jclass classClass = env->FindClass("java/lang/Class");
+    if (!found || !classClass || !env->IsInstanceOf(found, classClass)) {
+        env->ExceptionClear();
+        char* text = found ? javaStringToText(env, (jstring)found) : nullptr;
+        logString("Main module (MAIN_MODULE)", mainModule);
+        fatalError(text ? text : "Cannot load the main class of the main module");
+    }
+    if (what)
+        env->DeleteLocalRef(what);
+    env->DeleteLocalRef(classClass);
+    env->DeleteLocalRef(helper);
+    return (jclass)found;
+}
+
 // From Java 25 java runs main methods that are not static or take no arguments.
 int runsOtherMainForms() {
     return runtimeJavaVersion(getLoadedJreHome()) >= 25;
@@ -284,7 +312,9 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
     if (!stringClass)
         fatalError("Cannot find class java/lang/String");
 
-    char* mainClassName = getMainClassName(env);
+    // java -m reads no jar: the class comes from the module once the arguments are built.
+    const char* mainModule = getMainModule();
+    char* mainClassName = mainModule ? nullptr : getMainClassName(env);
     startLauncherAgent(env);
 
     // Built before any application class is touched.
@@ -304,15 +334,16 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
 
     // A global reference: the bridge and the embedding calls use it from other threads, and
     // after this thread has detached.
-    jclass mainClass = env->FindClass(mainClassName);
+    jclass mainClass =
+        mainModule ? loadModuleMainClass(env, mainModule) : env->FindClass(mainClassName);
     jclass globalMainClass = mainClass ? (jclass)env->NewGlobalRef(mainClass) : nullptr;
     params->mainClass = globalMainClass;
     if (!params->mainClass) {
         char* message = nullptr;
         strAppend(&message, "Error loading main class: ");
         // For the user, in the code page of every other text out of Java.
-        char* shownName = modifiedUtf8ToText(mainClassName);
-        strAppend(&message, shownName ? shownName : mainClassName);
+        char* shownName = mainClassName ? modifiedUtf8ToText(mainClassName) : nullptr;
+        strAppend(&message, shownName ? shownName : mainClassName ? mainClassName : mainModule);
         free(shownName);
         jthrowable thrown = env->ExceptionOccurred();
         if (thrown) {

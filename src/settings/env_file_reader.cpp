@@ -3,6 +3,7 @@
 #include "settings/env_file_reader.h"
 
 #include "settings/env_file.h"
+#include "settings/main_module.h"
 #include "support/log.h"
 
 #include <cstdio>
@@ -116,7 +117,9 @@ void applyEnvText(const char* text) {
             break;
         if ((pos = readToken(text, pos, value, envFieldSize, tokenRestOfLine)) < 0)
             break;
-        if (strcmp(keyword, "set") == 0)
+        if (strcmp(keyword, "set") == 0 && strcmp(name, mainModuleVariable) == 0)
+            holdMainModule(value);
+        else if (strcmp(keyword, "set") == 0)
             setEnv(name, value);
         else if (strcmp(keyword, "add") == 0)
             prependEnv(name, value);

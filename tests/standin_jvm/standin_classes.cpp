@@ -6,6 +6,8 @@
 //   STANDIN_JVM_MISSING_METHODS  ';'-separated "class.method" entries that do not exist
 //   STANDIN_JVM_MAIN_CLASS       what JarHelper.getMainClass returns (default "demo/Demo";
 //                                "-": null)
+//   STANDIN_JVM_MODULE_MAIN      the class JarHelper.loadModuleMainClass returns (default
+//                                "pb/Main")
 //   STANDIN_JVM_MAIN_THROWS      main throws an IllegalStateException with this text
 //   STANDIN_JVM_MAIN_WINDOW      main shows a window first (standin_window.h)
 // Every call into "Java" prints one line "stand-in JVM: ..." on stdout, texts as UTF-8.
@@ -128,7 +130,8 @@ std::string text(jobject ref) {
 jclass JNICALL findClass(JNIEnv*, const char* name) {
     std::string classes =
         setting("STANDIN_JVM_CLASSES", "com/veltronics/common/utils/jar/JarHelper;demo/Demo");
-    if (strcmp(name, "java/lang/String") == 0 || listed(classes, name))
+    if (strcmp(name, "java/lang/String") == 0 || strcmp(name, "java/lang/Class") == 0 ||
+        listed(classes, name))
         return reinterpret_cast<jclass>(newObject(ClassKind, name));
     throwNew(std::string("java.lang.NoClassDefFoundError: ") + name);
     return nullptr;
@@ -163,6 +166,10 @@ jobject JNICALL callStaticObjectMethod(JNIEnv*, jclass, jmethodID id, va_list ar
         std::string name = setting("STANDIN_JVM_MAIN_CLASS", "demo/Demo");
         if (name != "-")
             result = reinterpret_cast<jobject>(newString(fromUtf8(name)));
+    } else if (method->name == "loadModuleMainClass") {
+        report("loadModuleMainClass(" + text(va_arg(args, jobject)) + ")");
+        result = reinterpret_cast<jobject>(
+            newObject(ClassKind, setting("STANDIN_JVM_MODULE_MAIN", "pb/Main")));
     } else if (method->name == "getExceptionString") {
         Object* throwable = asObject(va_arg(args, jobject));
         result = reinterpret_cast<jobject>(newString(fromUtf8(throwable->name)));

@@ -3,12 +3,15 @@
 // the statements: a keyword word, a name word and the rest of a line, blanks (line feeds too)
 // between them, '#' or '//' where a keyword would start making the rest of the line a comment,
 // fields cut at their bound; "set" replaces, "add" puts the value in front with the list
-// separator (';' for EXTEND_COMMAND_LINE) unless the variable is empty or missing.
+// separator (';' for EXTEND_COMMAND_LINE) unless the variable is empty or missing; "set
+// MAIN_MODULE" is held for the start, without its blanks at the end, and stays out of the
+// environment.
 //
 // An input starting with 'R' and a byte n is put after a long comment line, so that the text's
 // bound falls n bytes into it.
 #include "settings/env_file.h"
 #include "settings/env_file_reader.h"
+#include "settings/main_module.h"
 
 #include "platform/platform.h"
 
@@ -45,7 +48,7 @@ bool takeField(const std::string& text, size_t& pos, const char* stops, std::str
     return !(empty && next == text.size());
 }
 
-void modelApply(const std::string& text, FuzzEnv& env) {
+void modelApply(const std::string& text, FuzzEnv& env, std::string* mainModule) {
     size_t pos = std::min(text.find_first_not_of(blanks), text.size());
     while (pos < text.size()) {
         if (text[pos] == '#' || text.compare(pos, 2, "//") == 0) {
@@ -58,7 +61,12 @@ void modelApply(const std::string& text, FuzzEnv& env) {
             break;
         if (name.find('=') != std::string::npos)
             continue; // no such variable can be set
-        if (keyword == "add") {
+        if (keyword == "set" && name == "MAIN_MODULE") {
+            size_t end = value.size();
+            while (end > 0 && (unsigned char)value[end - 1] <= ' ')
+                end--;
+            *mainModule = value.substr(0, end);
+        } else if (keyword == "add") {
             auto current = env.find(name);
             if (current != env.end() && !current->second.empty())
                 value +=
@@ -100,9 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzFail("readEnvText differs from the model");
 
     FuzzEnv env = fuzzEnv();
-    modelApply(std::string(text), env);
+    std::string mainModule;
+    modelApply(std::string(text), env, &mainModule);
+    holdMainModule(nullptr);
     applyEnvText(text);
     free(text);
+    const char* held = getMainModule();
+    if (mainModule != (held ? held : ""))
+        fuzzFail("MAIN_MODULE held differs from the model", mainModule);
     if (fuzzEnv() != env) {
         std::string detail;
         for (const auto& entry : fuzzEnv())

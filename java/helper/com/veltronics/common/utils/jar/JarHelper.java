@@ -9,6 +9,7 @@ import java.lang.reflect.Constructor;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
+import java.util.Optional;
 import java.util.jar.Attributes;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
@@ -126,6 +127,62 @@ public final class JarHelper {
             }
         }
         return null;
+    }
+
+    /**
+     * The main class of a modular start, as java -m loads it: "module" takes the class its
+     * descriptor names, "module/class" that class, loaded from the module in the boot layer
+     * without running its initializer; sets jdk.module.main.class as java does. Returns the
+     * class, or java's words for why there is none. Reflection keeps this class file loadable
+     * on Java 8.
+     */
+    public static Object loadModuleMainClass(String what) {
+        int slash = what.indexOf('/');
+        String moduleName = slash < 0 ? what : what.substring(0, slash);
+        String className = slash < 0 ? null : what.substring(slash + 1);
+        try {
+            Class<?> layerType = Class.forName("java.lang.ModuleLayer");
+            Class<?> moduleType = Class.forName("java.lang.Module");
+            Object layer = layerType.getMethod("boot").invoke(null);
+            Optional<?> module = (Optional<?>) layerType.getMethod("findModule", String.class)
+                    .invoke(layer, moduleName);
+            if (!module.isPresent()) {
+                return "Module " + moduleName + " not in boot Layer";
+            }
+            if (className == null) {
+                Object descriptor = moduleType.getMethod("getDescriptor").invoke(module.get());
+                Optional<?> main = (Optional<?>) Class.forName("java.lang.module.ModuleDescriptor")
+                        .getMethod("mainClass").invoke(descriptor);
+                if (!main.isPresent()) {
+                    return "module " + moduleName + " does not have a ModuleMainClass attribute,"
+                            + " use -m <module>/<main-class>";
+                }
+                className = (String) main.get();
+            }
+            Class<?> mainClass;
+            try {
+                mainClass = (Class<?>) Class.class.getMethod("forName", moduleType, String.class)
+                        .invoke(null, module.get(), className);
+            } catch (InvocationTargetException e) {
+                Throwable cause = e.getCause();
+                if (cause instanceof LinkageError) {
+                    return "Error: Unable to load main class " + className + " in module "
+                            + moduleName + "\nCaused by: " + cause.getClass().getName() + ": "
+                            + cause.getLocalizedMessage();
+                }
+                throw e;
+            }
+            if (mainClass == null) {
+                return "Error: Could not find or load main class " + className + " in module "
+                        + moduleName;
+            }
+            System.setProperty("jdk.module.main.class", mainClass.getName());
+            return mainClass;
+        } catch (ReflectiveOperationException e) {
+            Throwable cause = e instanceof InvocationTargetException ? e.getCause() : e;
+            return "Error: Unable to load main class " + (className == null ? "" : className + " ")
+                    + "in module " + moduleName + "\nCaused by: " + cause;
+        }
     }
 
     /**
