@@ -20,6 +20,9 @@ public class Greeter {
 }
 """,
     "b/module-info.java": "module b { requires a; }\n",
+    # A module that holds a package of a's: no layer can hold both.
+    "c/module-info.java": "module c { exports pa; }\n",
+    "c/pa/Dup.java": "package pa;\npublic class Dup {}\n",
     "b/pb/Main.java": """package pb;
 public class Main {
     public static void main(String[] args) {
@@ -55,8 +58,8 @@ def compared_lines(text):
 
 
 def build(root):
-    """Compiles both modules under root and returns the directory of a.jar and b.jar (b's
-    descriptor names pb.Main)."""
+    """Compiles the modules under root and returns the directory of a.jar and b.jar (b's
+    descriptor names pb.Main); c.jar, which splits a's package, goes in the directory beside."""
     src = os.path.join(root, "src")
     for name, text in SOURCES.items():
         path = os.path.join(src, name)
@@ -66,12 +69,13 @@ def build(root):
     classes = os.path.join(root, "classes")
     mods = os.path.join(root, "mods")
     os.makedirs(mods)
-    for module, main in (("a", None), ("b", "pb.Main")):
+    for module, main in (("a", None), ("b", "pb.Main"), ("c", None)):
         files = [os.path.join(dirpath, f) for dirpath, _, names in os.walk(os.path.join(src, module))
                  for f in names]
         subprocess.run([JAVAC, "--release", "11", "-p", mods, "-d",
                         os.path.join(classes, module)] + files, check=True, timeout=300)
-        command = [JAR, "--create", "--file", os.path.join(mods, module + ".jar")]
+        target = os.path.join(mods if module != "c" else root, module + ".jar")
+        command = [JAR, "--create", "--file", target]
         if main:
             command += ["--main-class", main]
         subprocess.run(command + ["-C", os.path.join(classes, module), "."], check=True,
@@ -98,6 +102,7 @@ class ModularApp:
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="launcher-modular-")
         self.mods = build(self.root)
+        self.split_jar = os.path.join(self.root, "c.jar")
 
     def install(self, install, main_module="b", mods=True, helper=True):
         """Lays out lib/mods (a copy of both jars) and the helper, and the environment file's
