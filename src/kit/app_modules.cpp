@@ -119,10 +119,11 @@ struct Resolution {
 void readResolution(const std::string& text, Resolution* r) {
     for (const std::string& line : splitList(text, '\n')) {
         std::vector<std::string> w = words(line);
-        if (w.size() == 3 && w[0] == "root") {
+        // An automatic module's line ends with "automatic".
+        if (w.size() >= 3 && w[0] == "root") {
             r->roots.push_back(w[1]);
             r->locations[w[1]] = w[2];
-        } else if (w.size() == 4 && w[1] == "requires") {
+        } else if (w.size() >= 4 && w[1] == "requires") {
             r->requires[w[0]].push_back(w[2]);
             r->locations[w[2]] = w[3];
         }
