@@ -2,6 +2,7 @@
 
 #include "jvm/app_cds.h"
 #include "jvm/create_jvm.h"
+#include "jvm/fx_launch.h"
 #include "jvm/java_log.h"
 #include "jvm/java_text.h"
 #include "jvm/jni_attach.h"
@@ -362,10 +363,15 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
 
     env->ExceptionClear();
     int hasWaiter = params->notifyWaiter && params->waiter;
-    jmethodID mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+    // A JavaFX application may have no main at all: java asks before it looks for one.
+    int fxApplication = isFxApplication(env, mainClass, !mainModule);
+    jmethodID mainMethod =
+        fxApplication ? nullptr
+                      : env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
     // A host's embedding stages keep to the static main(String[]).
-    int otherMain = !mainMethod && (!hasWaiter || otherFormsWithWaiter) && runsOtherMainForms();
-    if (!mainMethod && !otherMain)
+    int otherMain = !fxApplication && !mainMethod && (!hasWaiter || otherFormsWithWaiter) &&
+                    runsOtherMainForms();
+    if (!fxApplication && !mainMethod && !otherMain)
         fatalError("Cannot find main method");
     env->ExceptionClear();
 
@@ -374,7 +380,10 @@ int runMain(JvmParams* params, int otherFormsWithWaiter) {
         params->notifyWaiter(params->waiter);
     }
 
-    if (otherMain)
+    if (fxApplication)
+        launchFxApplication(env, mainModule ? mainModule : getJarFileName(),
+                            mainModule ? "LM_MODULE" : "LM_JAR", args);
+    else if (otherMain)
         runOtherMain(env, mainClass, args);
     else
         env->CallStaticVoidMethod(mainClass, mainMethod, args);

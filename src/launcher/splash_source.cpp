@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "settings/jar_manifest.h"
+#include "settings/main_module.h"
 #include "settings/prog_names.h"
 #include "support/strings.h"
 
@@ -76,6 +77,9 @@ int chooseFile(SplashSource* source, const char* name) {
 
 // The jar's entry: java reads the image from the jar, with its scaled forms there too.
 int chooseJarEntry(SplashSource* source) {
+    // java -m reads no jar's manifest, and so shows no splash from one.
+    if (getMainModule())
+        return 0;
     const char* jar = getJarFileName();
     JarManifest manifest{};
     const char* manifestWhy = nullptr;

@@ -6,8 +6,9 @@ jdk.module.main.class and module of the main class as java prints."""
 import os
 import subprocess
 import tempfile
-import unittest
 import shutil
+import unittest
+import zipfile
 
 import harness
 import launch_apps
@@ -69,6 +70,22 @@ class MainModuleTest(harness.InstallTestCase):
                 self.assertIn("module=b\n", result.stdout)
                 self.assertIn("sun.java.command=b x two words -Dnot.for.the.vm=1\n",
                               result.stdout)
+
+    def test_no_splash_from_a_jar_manifest(self):
+        # java -m reads no jar: a SplashScreen-Image of lib/<Name>.jar is for class-path starts.
+        self.app.install(self.install, None)
+        with zipfile.ZipFile(self.install.path("lib", "Mods.jar"), "w") as jar:
+            jar.writestr("META-INF/MANIFEST.MF",
+                         "Manifest-Version: 1.0\r\nSplashScreen-Image: s.png\r\n\r\n")
+            jar.writestr("s.png", b"not read")
+        entry = "Splash bitmap: %s!/s.png" % os.path.join(self.install.bin, "..", "lib", "Mods.jar")
+        for main_module, chosen in ((None, True), ("b", False)):
+            with self.subTest(main_module=main_module):
+                if main_module:
+                    self.install.write("config/Mods.env", "set MAIN_MODULE b\n")
+                self.install.run("-doLog", "splashScreen", extra_env=launch_apps.runtime_env(),
+                                 unset=["DISPLAY"])
+                self.assertEqual(entry in self.install.log(), chosen, self.install.log())
 
     def test_main_module_only_from_the_environment_file(self):
         # A MAIN_MODULE of the user's environment does not make a class-path start modular,

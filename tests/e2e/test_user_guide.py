@@ -24,6 +24,11 @@ FATAL_CALLS = ["fatalError", "jarFailure", "refuseJavaOption", "refuseJar"]
 MESSAGE_FORMATS = {"src/jvm/create_jvm.cpp": "snprintf", "src/jvm/jvm_hooks.cpp": "snprintf",
                    "src/jvm/java_search.cpp": "formatFailure"}
 
+# Java methods whose returned texts the launcher shows as they are: file -> methods. A text is
+# the literals of a return's + operands, each other operand standing for a part filled in.
+JAVA_MESSAGES = {"java/helper/com/veltronics/common/utils/jar/JarHelper.java":
+                 ["loadModuleMainClass"]}
+
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 LITERAL_RUN = re.compile(r'"(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*')
 CONVERSION = re.compile(r"%[-+ #0-9.]*[a-zA-Z]")
@@ -79,6 +84,53 @@ def source_messages():
                     if literals:
                         # Adjacent literals are one format string.
                         messages.append((rel, "".join(unescape(x) for x in literals)))
+    return messages + java_messages()
+
+
+def method_body(text, name):
+    """The text between the braces of the Java method's body."""
+    match = re.search(r"\b%s\s*\([^)]*\)[^{]*\{" % re.escape(name), text)
+    depth, at = 1, match.end()
+    while depth:
+        depth += {"{": 1, "}": -1}.get(text[at], 0)
+        at += 1
+    return text[match.end():at - 1]
+
+
+def plus_operands(expression):
+    """The operands of the expression's + at the top level (outside parentheses and strings)."""
+    operands, depth, start, at = [], 0, 0, 0
+    while at < len(expression):
+        c = expression[at]
+        if c == '"':
+            at = LITERAL.match(expression, at).end()
+            continue
+        depth += {"(": 1, ")": -1}.get(c, 0)
+        if c == "+" and depth == 0:
+            operands.append(expression[start:at].strip())
+            start = at + 1
+        at += 1
+    operands.append(expression[start:].strip())
+    return operands
+
+
+def java_messages():
+    """(file, message) for each text a method of JAVA_MESSAGES returns: literals as they are,
+    any other operand as %s."""
+    messages = []
+    for rel, methods in JAVA_MESSAGES.items():
+        with open(os.path.join(SOURCE_DIR, rel), encoding="utf-8") as f:
+            text = f.read()
+        for method in methods:
+            for match in re.finditer(r"\breturn\s+([^;]*\"[^;]*);", method_body(text, method)):
+                message = ""
+                for operand in plus_operands(match.group(1)):
+                    literal = LITERAL.fullmatch(operand)
+                    if literal:
+                        message += unescape(literal.group(1))
+                    elif not message.endswith("%s"):
+                        message += "%s"
+                messages.append((rel, message))
     return messages
 
 
@@ -128,6 +180,7 @@ class TroubleshootingTableTest(unittest.TestCase):
         self.assertIn("Cannot read Main-Class from Manifest", found)
         self.assertIn("Cannot load %s (path set?)", found)
         self.assertIn("Unknown Java exception", found)
+        self.assertIn("Error: Could not find or load main class %s in module %s", found)
 
     def test_every_message_of_the_sources_is_in_the_table(self):
         rows = guide_messages()
