@@ -74,6 +74,10 @@ std::string javaFxVersion(const std::string& jar) {
 int layOutJavaFxNatives(const KitOptions& o, const AppModules& app, bool windows,
                         const fs::path& root, KitLayout* layout) {
     std::string version;
+    // JavaFX looks beside the jar it came from first, and from a linked runtime (jrt:) on
+    // java.library.path alone, where the launcher puts lib/libs_amd64 before the system's
+    // directories (the runtime's own lib comes only after those).
+    std::string place = app.linked ? "libs_amd64" : "mods";
     for (const AppModule& m : app.modules) {
         for (const FxNatives& fx : fxNatives) {
             if (m.name != fx.module)
@@ -84,7 +88,7 @@ int layOutJavaFxNatives(const KitOptions& o, const AppModules& app, bool windows
             std::string missing;
             for (const char* library : fx.libraries) {
                 std::string file = fileNameOf(library, windows);
-                fs::path to = root / "lib" / "libs_amd64" / file;
+                fs::path to = root / "lib" / place / file;
                 std::error_code error;
                 // A library that --libs brought is the user's choice.
                 if (fs::exists(to, error))
@@ -108,7 +112,7 @@ int layOutJavaFxNatives(const KitOptions& o, const AppModules& app, bool windows
                     return kitError("cannot copy %s to %s: %s", from.string().c_str(),
                                     to.string().c_str(), error.message().c_str());
                 layout->copies.push_back(
-                    {"lib/libs_amd64/" + file, from.string(), "native library of " + m.name});
+                    {"lib/" + place + "/" + file, from.string(), "native library of " + m.name});
             }
             if (!missing.empty()) {
                 std::string looked;

@@ -8,9 +8,10 @@
 
 #include <filesystem>
 
-// For each JavaFX module among the application's, copies its native libraries into
-// lib/libs_amd64 (the launcher puts it first on java.library.path, where JavaFX looks before
-// the runtime's own directories), from beside its jar, beside the file a link names, or the
-// system's JNI directory; warns of those not found, and of a runtime newer than the JavaFX.
+// For each JavaFX module among the application's, copies its native libraries beside the
+// module's jar in lib/mods, where JavaFX looks first, or, for modules linked into the runtime,
+// into lib/libs_amd64 (first on java.library.path, where JavaFX looks from a runtime image);
+// from beside its jar, beside the file a link names, or the system's JNI directory. Warns of
+// those not found, and of a runtime newer than the JavaFX.
 int layOutJavaFxNatives(const KitOptions& o, const AppModules& app, bool windows,
                         const std::filesystem::path& root, KitLayout* layout);

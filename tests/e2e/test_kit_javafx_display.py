@@ -3,7 +3,8 @@ Application subclass with main and one without, as a class-path application
 (--jar --module-path /usr/share/openjfx/lib) and as a module (--module), with the JavaFX
 modules in lib/mods and linked into the runtime. Under Xvfb its stage shows (the screenshot's
 pixels are the scene's colour), JavaFX is loaded as named modules (no "Unsupported JavaFX
-configuration"), and its native libraries come from the installation."""
+configuration"), and its native libraries come from the installation (beside the jars in
+lib/mods, or in lib/libs_amd64 for linked modules)."""
 
 import os
 import shutil
@@ -18,8 +19,8 @@ from test_splash_display import screenshot, x_geometry
 OPENJFX = "/usr/share/openjfx/lib"
 JNI_DIR = "/usr/lib/x86_64-linux-gnu/jni"
 
-# A stage of one colour; it says which module JavaFX came from and where glass was loaded
-# from, then ends itself once the test has had time to look at it.
+# A stage of one colour; it says which module JavaFX came from, then ends itself once the test
+# has had time to look at it.
 NO_MAIN = r"""
 package fxapp;
 
@@ -34,7 +35,7 @@ import javafx.util.Duration;
 
 public class NoMain extends Application {
     @Override
-    public void start(Stage stage) throws Exception {
+    public void start(Stage stage) {
         stage.setTitle("FxKit " + getClass().getSimpleName());
         stage.setScene(new Scene(new Pane(), 320, 200, Color.rgb(200, 30, 40)));
         stage.setX(100);
@@ -42,9 +43,6 @@ public class NoMain extends Application {
         stage.show();
         System.out.println("shown by " + Application.class.getModule().getName() + ", app in "
                 + getClass().getModule());
-        String path = System.getProperty("java.library.path");
-        System.out.println("library path starts with "
-                + new java.io.File(path.split(java.io.File.pathSeparator)[0]).getCanonicalPath());
         PauseTransition pause = new PauseTransition(Duration.seconds(8));
         pause.setOnFinished(e -> Platform.exit());
         pause.play();
@@ -136,11 +134,16 @@ class KitJavaFxTest(unittest.TestCase):
                                     os.listdir(mods))
                     # What the application does not require stays out.
                     self.assertNotIn("javafx.web.jar", os.listdir(mods))
-                natives = os.path.join(out, "lib", "libs_amd64")
+                # Beside the jars in lib/mods, where JavaFX looks first; for a linked JavaFX
+                # (a jrt: class) on the library path, where the launcher puts lib/libs_amd64
+                # first.
+                natives = os.path.join(out, "lib", "libs_amd64" if linked else "mods")
                 for library in ("libglass.so", "libglassgtk3.so", "libprism_sw.so",
                                 "libprism_es2.so", "libjavafx_font.so"):
                     self.assertTrue(os.path.isfile(os.path.join(natives, library)), library)
-                env = {} if linked else {"USEJREHOMEDIR": JDK17}
+                env = {"JDK_JAVA_OPTIONS": "-Djavafx.verbose=true"}
+                if not linked:
+                    env["USEJREHOMEDIR"] = JDK17
                 with harness.started(os.path.join(out, "bin", "FxKit"), [],
                                      extra_env=env, display=True) as proc:
                     title = "^FxKit %s$" % main
@@ -159,7 +162,11 @@ class KitJavaFxTest(unittest.TestCase):
                 self.assertIn("shown by javafx.graphics, app in %s" %
                               ("module fxmod" if "--module" in options else "unnamed module"),
                               run.stdout)
-                self.assertIn("library path starts with " + os.path.realpath(natives), run.stdout)
+                # javafx.verbose names each library JavaFX loads and where it found it.
+                loaded = [line.split()[1] for line in run.stderr.splitlines()
+                          if line.startswith("Loaded ") and "libglass.so" in line]
+                self.assertEqual([os.path.realpath(p) for p in loaded],
+                                 [os.path.join(os.path.realpath(natives), "libglass.so")], run)
 
 
 if __name__ == "__main__":
