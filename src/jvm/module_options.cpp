@@ -5,7 +5,6 @@
 #include "settings/options.h"
 #include "support/log.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {

@@ -6,6 +6,6 @@
 
 // With lib/mods, one --module-path of it followed by every --module-path the options hold (the
 // JVM keeps only the last one it is given), and --add-modules=ALL-MODULE-PATH when there is no
-// MAIN_MODULE; with MAIN_MODULE, -Djdk.module.main=<module> last, so that it wins over a
-// user's own as java's does. Without either, nothing changes.
+// MAIN_MODULE; with MAIN_MODULE, -Djdk.module.main=<module> after the user's options, so that
+// it wins over a user's own as java's does. Without either, nothing changes.
 void addMainModuleOptions(StringList* options);

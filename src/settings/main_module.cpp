@@ -6,7 +6,6 @@
 #include "support/log.h"
 #include "support/strings.h"
 
-#include <cstdlib>
 #include <cstring>
 
 const char mainModuleVariable[] = "MAIN_MODULE";

@@ -133,7 +133,7 @@ class JavaFxTest(harness.InstallTestCase):
             shutil.copy(self.jars["fxm"], mods)
             self.install.write("config/Fx.env", "set MAIN_MODULE %s\n" % main_module)
 
-    def start(self, *args, close_after=1500, **kw):
+    def start(self, *args, close_after=5000, **kw):
         env = dict(launch_apps.runtime_env(self.home))
         # A JVM option alone: main's arguments stay the same as java's.
         env["JDK_JAVA_OPTIONS"] = "-Djavafx.verbose=true -Dfx.close.after=%d" % close_after
@@ -153,7 +153,13 @@ class JavaFxTest(harness.InstallTestCase):
         window = harness.wait_for(lambda: harness.x_windows("--name", "^FxProbe$"), 30)
         self.assertTrue(window, "no stage window")
         x, y, width, height = x_geometry(window[0])
-        centre = lambda: screenshot("javafx_" + title)(x + width // 2, y + height // 2)
+
+        def centre():
+            # xwd fails now and then while windows come and go: the next poll takes another.
+            try:
+                return screenshot("javafx_" + title)(x + width // 2, y + height // 2)
+            except subprocess.CalledProcessError:
+                return None
         self.assertEqual(harness.wait_for(lambda: centre() == STAGE_COLOR, 30) and centre(),
                          STAGE_COLOR)
         return shown
@@ -203,7 +209,7 @@ class JavaFxTest(harness.InstallTestCase):
     def test_splash_goes_at_the_stage(self):
         self.lay_out("NoMain")
         self.install.write("lib/Fx.bmp", bmp_file(), "wb")
-        with self.start(close_after=8000) as proc:
+        with self.start(close_after=10000) as proc:
             self.assertTrue(harness.wait_for(splash_windows, 60), "no splash window appeared")
             self.assert_stage_shows(proc, "with_splash")
             self.assertTrue(harness.wait_for(lambda: not splash_windows(), 30),

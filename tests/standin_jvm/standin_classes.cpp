@@ -137,6 +137,11 @@ jclass JNICALL findClass(JNIEnv*, const char* name) {
     return nullptr;
 }
 
+// The stand-in's classes extend nothing the runner looks for (a JavaFX Application, say).
+jclass JNICALL getSuperclass(JNIEnv*, jclass) {
+    return nullptr;
+}
+
 jmethodID findMethod(jclass cls, const char* name) {
     Object* owner = asObject(cls);
     std::string missing = setting("STANDIN_JVM_MISSING_METHODS", "");
@@ -260,6 +265,7 @@ void JNICALL deleteRef(JNIEnv*, jobject) {}
 
 void fillClassFunctions(JNINativeInterface_* table) {
     table->FindClass = findClass;
+    table->GetSuperclass = getSuperclass;
     table->GetStaticMethodID = getStaticMethodID;
     table->GetMethodID = getMethodID;
     table->CallStaticObjectMethodV = callStaticObjectMethod;
