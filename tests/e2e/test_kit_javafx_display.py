@@ -13,7 +13,7 @@ import unittest
 
 import harness
 import test_kit
-from test_kit_layout import JAR, JAVAC, JDK17, release_modules, sh, write
+from test_kit_layout import JAR, JAVAC, JDK17, JDK25, release_modules, sh, write
 from test_splash_display import screenshot, x_geometry
 
 OPENJFX = "/usr/share/openjfx/lib"
@@ -167,6 +167,22 @@ class KitJavaFxTest(unittest.TestCase):
                           if line.startswith("Loaded ") and "libglass.so" in line]
                 self.assertEqual([os.path.realpath(p) for p in loaded],
                                  [os.path.join(os.path.realpath(natives), "libglass.so")], run)
+
+    @unittest.skipUnless(os.path.isdir(JDK25), "needs JDK 25")
+    def test_a_runtime_newer_than_javafx_warns(self):
+        out = os.path.join(self.root, "jdk25", "FxKit")
+        result = harness.run(self.tool, ["create", "--name", "FxKit", "--out", out, "--jar",
+                                         self.jars["WithMain"], "--module-path", OPENJFX,
+                                         "--runtime", JDK25, "--app-modules", "mods"],
+                             timeout=900)
+        self.assertEqual(result.code, 0, result)
+        # The version is Debian's package's, from javafx.properties beside the jars.
+        self.assertRegex(result.stderr,
+                         r"^launcher-kit: warning: JavaFX 11\.[^ ]+ is made for older JDKs "
+                         r"\(Debian's OpenJFX 11 for JDK 11 to 17\): on the JDK 25 runtime it "
+                         r"starts, but the JVM warns that javafx\.graphics calls System::load \(a "
+                         r"restricted method\) and says a future release will refuse it; use a "
+                         r"JDK 17 runtime, or a JavaFX made for JDK 25\n$")
 
 
 if __name__ == "__main__":
