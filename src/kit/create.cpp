@@ -1,5 +1,6 @@
 #include "kit/create.h"
 
+#include "kit/app_modules.h"
 #include "kit/brand.h"
 #include "kit/java_options_file.h"
 #include "kit/kit_checks.h"
@@ -7,6 +8,7 @@
 #include "kit/kit_copy_files.h"
 #include "kit/kit_files.h"
 #include "kit/kit_jars_tree.h"
+#include "kit/kit_javafx.h"
 #include "kit/kit_links.h"
 #include "kit/kit_main_class.h"
 #include "kit/kit_modules.h"
@@ -99,7 +101,9 @@ int checkInputs(const KitOptions& o, bool windows, const std::string& launcherSo
                         launcherSource.c_str());
     if (!isFile(helperSource))
         return kitError("the kit has no helper jar: %s is missing", helperSource.c_str());
-    if (!checkApplicationJar(o.jar, o.mainClass != nullptr))
+    if (!checkModuleOptions(o))
+        return 0;
+    if (o.jar && !checkApplicationJar(o.jar, o.mainClass != nullptr))
         return 0;
     for (const auto& form :
          o.splash ? splashForms(o.splash) : std::vector<std::pair<std::string, std::string>>{})
@@ -136,6 +140,20 @@ std::string filesSource(const std::string& option) {
     return option.substr(0, option.find('='));
 }
 
+std::vector<std::string> splitPathList(const std::string& list) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find(platformListSeparator, at);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > at)
+            parts.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
 // Every file and directory the command reads, which --force must never replace.
 std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
     std::vector<std::string> inputs = {kit.string()};
@@ -145,6 +163,9 @@ std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
             inputs.push_back(path);
     for (int i = 0; i < o.fileCount; i++)
         inputs.push_back(filesSource(o.files[i]));
+    for (int i = 0; i < o.modulePathCount; i++)
+        for (const std::string& element : splitPathList(o.modulePaths[i]))
+            inputs.push_back(element);
     return inputs;
 }
 
@@ -190,8 +211,9 @@ void addJarsOfDirectory(const char* jars, const fs::path& lib, KitLayout* layout
             layout->analysedJars.push_back((lib / it->path().lexically_relative(top)).string());
 }
 
-// "set SINGLEINSTANCE true" as the environment file's last line, the file made when missing.
-int appendSingleInstance(const fs::path& envFile) {
+// A line at the end of the environment file ("set SINGLEINSTANCE true"), the file made when
+// missing.
+int appendEnvLine(const fs::path& envFile, const std::string& line) {
     std::error_code error;
     fs::create_directories(envFile.parent_path(), error);
     std::string text;
@@ -201,10 +223,38 @@ int appendSingleInstance(const fs::path& envFile) {
     std::ofstream out(envFile, std::ios::binary | std::ios::app);
     if (!text.empty() && text.back() != '\n')
         out << "\n";
-    out << "set SINGLEINSTANCE true\n";
+    out << line << "\n";
     out.flush();
     if (!out)
         return kitError("cannot write %s", envFile.string().c_str());
+    return 1;
+}
+
+// The application's modules: into lib/mods, under their own file names, unless jlink links
+// them into the runtime.
+int layOutAppModules(const AppModules& app, const fs::path& root, KitLayout* layout) {
+    std::string leftOut;
+    for (const std::string& path : app.leftOut)
+        leftOut += (leftOut.empty() ? "" : ", ") + path;
+    if (!leftOut.empty())
+        kitNote("left out of --module-path, as java -p leaves them, since no module of the "
+                "application requires them: %s",
+                leftOut.c_str());
+    for (const AppModule& m : app.modules) {
+        layout->appModules.push_back({m.name, app.linked ? "linked" : "lib/mods"});
+        if (app.linked)
+            continue;
+        std::string name = fs::path(m.path).filename().string();
+        std::string why = m.requiredBy.empty() ? "--module-path" : "required by " + m.requiredBy;
+        if (fs::exists(root / "lib" / "mods" / name))
+            return kitError("two modules of --module-path have the file name %s; lib/mods holds "
+                            "one: rename one of them (%s)",
+                            name.c_str(), m.path.c_str());
+        if (!(isDirectory(m.path) ? copyTree(m.path, root / "lib" / "mods" / name)
+                                  : copyFile(m.path, root / "lib" / "mods" / name)))
+            return 0;
+        layout->copies.push_back({"lib/mods/" + name, m.path, why});
+    }
     return 1;
 }
 
@@ -227,12 +277,13 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     if (o.mainClass) {
         if (!layOutMainClassJar(o, lib, &appJar, layout))
             return 0;
-    } else {
+    } else if (o.jar) {
         if (!copyFile(o.jar, appJar))
             return 0;
         layout->copies.push_back({"lib/" + std::string(o.name) + ".jar", o.jar, "--jar"});
     }
-    layout->analysedJars.insert(layout->analysedJars.begin(), appJar.string());
+    if (o.jar)
+        layout->analysedJars.insert(layout->analysedJars.begin(), appJar.string());
     if (o.jars)
         addJarsOfDirectory(o.jars, lib, layout);
     if (!copyFile(helperSource, lib / "jarhelper.jar"))
@@ -243,7 +294,9 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
     if (o.javaOptions ? !writeEnvFile(o.envFile, o.javaOptions, envFile.string())
                       : o.envFile && !copyFile(o.envFile, envFile))
         return 0;
-    if (o.singleInstance && !appendSingleInstance(envFile))
+    if (o.singleInstance && !appendEnvLine(envFile, "set SINGLEINSTANCE true"))
+        return 0;
+    if (o.module && !appendEnvLine(envFile, "set MAIN_MODULE " + std::string(o.module)))
         return 0;
     if (o.libs && !copyTree(o.libs, lib / "libs_amd64"))
         return 0;
@@ -259,13 +312,25 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
         return 0;
     kitStepEnd();
     findArchiveBlockers(o, root, layout);
+    const char* target = windows ? "windows" : "linux";
+    std::string classPath = analysedClassPath(root, o.name, layout);
+    AppModules app{};
+    if (o.modulePathCount > 0) {
+        std::vector<std::string> roots;
+        if (!o.module && !classPathModuleRoots(o, target, layout->analysedJars, &roots))
+            return 0;
+        if (!resolveAppModules(o, target, roots, &app) || !layOutAppModules(app, root, layout) ||
+            !layOutJavaFxNatives(o, app, windows, root, layout))
+            return 0;
+    }
     if (o.runtime) {
-        const char* target = windows ? "windows" : "linux";
-        if (!chooseModules(o, target, analysedClassPath(root, o.name, layout), layout))
+        if (!chooseModules(o, target, classPath, o.modulePathCount > 0 ? &app : nullptr, layout))
             return 0;
         kitStepStart("building the runtime with jlink (%u modules)",
                      (unsigned)layout->modules.size());
-        if (!buildRuntimeImage(o.runtime, target, moduleListText(*layout), (lib / "java").string()))
+        if (!buildRuntimeImage(o.runtime, target, moduleListText(*layout),
+                               app.linked ? modulePathText(o) : std::string(),
+                               (lib / "java").string()))
             return 0;
         kitStepEnd();
     }
@@ -281,8 +346,8 @@ int layOut(const KitOptions& o, bool windows, const std::string& launcherSource,
 } // namespace
 
 int createInstallation(const KitOptions& o) {
-    if (!o.name || !o.jar || !o.out)
-        return kitError("create needs --name, --jar and --out");
+    if (!o.name || !(o.jar || o.module) || !o.out)
+        return kitError("create needs --name, --jar (or --module) and --out");
     fs::path out = fs::absolute(fs::path(o.out)).lexically_normal();
     if (!out.has_filename())
         out = out.parent_path();

@@ -97,7 +97,7 @@ std::vector<std::string> classPathOf(const fs::path& jar) {
 bool isOwnPlace(const std::string& destination, const char* name, bool ignoreCase) {
     std::string n = name;
     const std::string owned[] = {"lib/" + n + ".jar", "lib/jarhelper.jar", "lib/java",
-                                 "lib/java_amd64", "bin"};
+                                 "lib/mods",          "lib/java_amd64",    "bin"};
     for (const std::string& o : owned)
         if (isPlaceOrBelow(destination, o, ignoreCase))
             return true;
@@ -106,7 +106,9 @@ bool isOwnPlace(const std::string& destination, const char* name, bool ignoreCas
 } // namespace
 
 int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layout) {
-    std::vector<PendingJar> pending = {{fs::absolute(o.jar).lexically_normal(), ""}};
+    std::vector<PendingJar> pending;
+    if (o.jar)
+        pending.push_back({fs::absolute(o.jar).lexically_normal(), ""});
     // The JVM follows the Class-Path of every jar on the class path, those that --jars and
     // --files put there too, from where each one was: their entries come along as well.
     fs::path lib = root / "lib";

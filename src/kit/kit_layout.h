@@ -21,6 +21,8 @@ struct KitLayout {
     // laid out.
     std::vector<std::string> analysedJars;
     std::vector<KitModule> modules;
+    // The application's modules from --module-path, and where each went ("linked", "lib/mods").
+    std::vector<KitModule> appModules;
     // Files on the class path that keep -useAppCds off, with what brought them.
     std::vector<KitCopy> archiveBlockers;
 };

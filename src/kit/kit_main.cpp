@@ -17,6 +17,9 @@ namespace {
 const char usage[] =
     "usage:\n"
     "  launcher-kit create --name Acme --jar acme.jar --out dist/Acme\n"
+    "  launcher-kit create --name Acme --module app[/org.acme.Main] --module-path dir\n"
+    "      --out dist/Acme\n"
+    "      [--module-path dir]... [--app-modules linked|mods]\n"
     "      [--splash x.png|x.bmp] [--env-file f] [--jars dir] [--libs dir]\n"
     "      [--files src[=dest]]... [--main-class name]\n"
     "      [--runtime <jdk home> [--modules list|auto] [--add-modules list]]\n"
@@ -57,6 +60,8 @@ const ValueOption valueOptions[] = {
     {"--modules", &KitOptions::modules, true},
     {"--add-modules", &KitOptions::addModules, true},
     {"--main-class", &KitOptions::mainClass, true},
+    {"--module", &KitOptions::module, true},
+    {"--app-modules", &KitOptions::appModules, true},
     {"--target", &KitOptions::target, true},
     {"--from", &KitOptions::from, true},
     {"--exe", &KitOptions::exe, false},
@@ -113,8 +118,9 @@ const int helpRequested = 2;
 int parseOptions(int argc, char** argv, KitOptions* o) {
     memset(o, 0, sizeof *o);
     // Lives as long as the options that point into it.
-    static std::vector<const char*> files, fileTypes, urlSchemes;
+    static std::vector<const char*> files, fileTypes, urlSchemes, modulePaths;
     files.clear();
+    modulePaths.clear();
     fileTypes.clear();
     urlSchemes.clear();
     bool create = strcmp(argv[1], "create") == 0;
@@ -171,6 +177,15 @@ int parseOptions(int argc, char** argv, KitOptions* o) {
             files.push_back(arg[7] == '=' ? arg + 8 : argv[++i]);
             o->files = files.data();
             o->fileCount = (int)files.size();
+            continue;
+        }
+        if (create &&
+            (strcmp(arg, "--module-path") == 0 || strncmp(arg, "--module-path=", 14) == 0)) {
+            if (arg[13] == '\0' && i + 1 >= argc)
+                return kitError("--module-path needs a value");
+            modulePaths.push_back(arg[13] == '=' ? arg + 14 : argv[++i]);
+            o->modulePaths = modulePaths.data();
+            o->modulePathCount = (int)modulePaths.size();
             continue;
         }
         if (create && strcmp(arg, "--single-instance") == 0) {

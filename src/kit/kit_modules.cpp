@@ -121,32 +121,20 @@ int jdepsFailure(int code, const std::string& text) {
                     code, first.c_str());
 }
 
-int readJarAt(void* context, uint64_t offset, void* buffer, size_t size) {
-    return platformReadFileAt(static_cast<PlatformReadFile*>(context), offset, buffer, size);
-}
-
-// A jar with a module descriptor: jdeps reads it as a module and wants every module it requires,
-// where the JVM loads it from the class path, as one more unnamed jar.
-bool isModularJar(const std::string& jar) {
-    ZipSource source = {0, readJarAt, nullptr};
-    PlatformReadFile* file = platformOpenReadFile(jar.c_str(), &source.size);
-    if (!file)
-        return false;
-    source.context = file;
-    bool modular = false;
-    for (const char* name : {"module-info.class", "META-INF/versions/9/module-info.class"}) {
-        ZipEntry entry;
-        int otherCase = 0;
-        const char* why = nullptr;
-        modular = modular || findZipEntry(&source, name, &entry, &otherCase, &why) == 1;
-    }
-    platformCloseReadFile(file);
-    return modular;
+bool isAppModule(const AppModules* app, const std::string& name) {
+    for (size_t i = 0; app && i < app->modules.size(); i++)
+        if (app->modules[i].name == name)
+            return true;
+    return false;
 }
 
 int askJdeps(const KitOptions& o, const char* target, const std::string& classPath,
-             KitLayout* layout) {
+             const AppModules* app, KitLayout* layout) {
     std::vector<std::string> args = {jdkTool(o.runtime, target, "jdeps"), "--print-module-deps"};
+    if (o.modulePathCount > 0) {
+        args.push_back("--module-path");
+        args.push_back(modulePathText(o));
+    }
     int feature = runtimeFeatureVersion(o.runtime);
     if (feature >= 9) {
         args.push_back("--multi-release");
@@ -208,21 +196,47 @@ int askJdeps(const KitOptions& o, const char* target, const std::string& classPa
     std::string line = lastLine(text);
     if (line.empty())
         line = "java.base";
+    // The application's own modules are the module path's, not the runtime's.
     for (const std::string& m : splitOn(line, ","))
-        addModule(layout, m, "jdeps");
+        if (!isAppModule(app, m))
+            addModule(layout, m, "jdeps");
     return 1;
 }
+int readJarAt(void* context, uint64_t offset, void* buffer, size_t size) {
+    return platformReadFileAt(static_cast<PlatformReadFile*>(context), offset, buffer, size);
+}
+
 } // namespace
 
+bool isModularJar(const std::string& jar) {
+    ZipSource source = {0, readJarAt, nullptr};
+    PlatformReadFile* file = platformOpenReadFile(jar.c_str(), &source.size);
+    if (!file)
+        return false;
+    source.context = file;
+    bool modular = false;
+    for (const char* name : {"module-info.class", "META-INF/versions/9/module-info.class"}) {
+        ZipEntry entry;
+        int otherCase = 0;
+        const char* why = nullptr;
+        modular = modular || findZipEntry(&source, name, &entry, &otherCase, &why) == 1;
+    }
+    platformCloseReadFile(file);
+    return modular;
+}
+
 int chooseModules(const KitOptions& o, const char* target, const std::string& classPath,
-                  KitLayout* layout) {
+                  const AppModules* app, KitLayout* layout) {
     layout->modules.clear();
     const char* modules = o.modules ? o.modules : "auto";
     if (strcmp(modules, "auto") != 0) {
         for (const std::string& m : splitOn(modules, ", "))
             addModule(layout, m, "asked for");
     } else {
-        if (!askJdeps(o, target, classPath, layout))
+        if (app)
+            for (const std::string& m : app->jdkModules)
+                addModule(layout, m, "requires");
+        if ((!app || !layout->analysedJars.empty()) && !askJdeps(o, target, classPath, app, layout))
             return 0;
         std::set<std::string> present = runtimeModules(o.runtime);
         int feature = runtimeFeatureVersion(o.runtime);
@@ -240,7 +254,11 @@ int chooseModules(const KitOptions& o, const char* target, const std::string& cl
     }
     if (o.addModules)
         for (const std::string& m : splitOn(o.addModules, ", "))
-            addModule(layout, m, "asked for");
+            if (!isAppModule(app, m))
+                addModule(layout, m, "asked for");
+    if (app && app->linked)
+        for (const AppModule& m : app->modules)
+            addModule(layout, m.name, "application");
     if (layout->modules.empty())
         return kitError("--modules names no module");
     return 1;

@@ -50,6 +50,13 @@ struct KitOptions {
     int desktopShortcut;
     // --follow-links: links that leave a --files or --jars tree are copied as what they name.
     int followLinks;
+    // create --module app[/org.acme.Main]: a modular application, from --module-path.
+    const char* module;
+    // Each --module-path value, a directory of modular jars or a path list as java's -p takes.
+    const char* const* modulePaths;
+    int modulePathCount;
+    // --app-modules linked|mods: the application's modules in the runtime or in lib/mods.
+    const char* appModules;
 };
 
 // Whether any option that brands a Windows executable is given.

@@ -39,6 +39,13 @@ void printSummary(const KitOptions& o, const fs::path& out, const KitLayout& lay
     } else {
         kitNote("  runtime: none in the installation (--runtime makes one)");
     }
+    if (!layout.appModules.empty()) {
+        std::string modules;
+        for (const KitModule& m : layout.appModules)
+            modules += (modules.empty() ? "" : ", ") + m.name;
+        kitNote("  application modules: %s, %s", modules.c_str(),
+                layout.appModules[0].why == "linked" ? "linked into the runtime" : "in lib/mods");
+    }
     // An application of a hundred jars gets the first of them named, and the count.
     const size_t named = 16;
     std::string copied;

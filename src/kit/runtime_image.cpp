@@ -72,7 +72,7 @@ int checkRuntimeHome(const char* home, const char* target) {
 }
 
 int buildRuntimeImage(const char* home, const char* target, const std::string& moduleList,
-                      const std::string& output) {
+                      const std::string& appModulePath, const std::string& output) {
     std::vector<std::string> args = {jdkTool(home, target, "jlink"),
                                      "--add-modules",
                                      moduleList,
@@ -81,12 +81,20 @@ int buildRuntimeImage(const char* home, const char* target, const std::string& m
                                      "--strip-debug",
                                      "--no-header-files",
                                      "--no-man-pages"};
-    if (strcmp(target, platformTargetName) != 0) {
+    // The runtime's own modules first: the JDK's jlink adds its jmods after a module path that
+    // lacks java.base, and another system's jmods must be named.
+    std::string modulePath;
+    if (strcmp(target, platformTargetName) != 0)
+        modulePath = std::string(home) + "/jmods";
+    if (!appModulePath.empty())
+        modulePath +=
+            (modulePath.empty() ? "" : std::string(1, platformListSeparator)) + appModulePath;
+    if (!modulePath.empty()) {
         args.push_back("--module-path");
-        args.push_back(std::string(home) + "/jmods");
-    } else if (jlinkCanArchive(args[0])) {
-        args.push_back("--generate-cds-archive");
+        args.push_back(modulePath);
     }
+    if (strcmp(target, platformTargetName) == 0 && jlinkCanArchive(args[0]))
+        args.push_back("--generate-cds-archive");
     std::string text;
     int code = runTool(args, &text);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
