@@ -2,8 +2,9 @@
 libraries beside the jars: an Application subclass with and without a main method, from the
 class path and as a main module, starts as under java (through JavaFX's own launcher), its
 stage shows (screenshot checked by colour), JavaFX loads as named modules (no "Unsupported
-JavaFX configuration" warning), and a splash goes once the stage shows. OpenJFX 11 runs on
-JDK 17 here, not on 25 (its renderer finds no pipeline there)."""
+JavaFX configuration" warning), and a splash goes once the stage shows. OpenJFX 11 is made for
+JDK 11 to 17, and the test runs it on JDK 17 (JDK 25 starts it too, with its warnings about a
+restricted method on the console, which the output comparisons here do not expect)."""
 
 import glob
 import os
@@ -60,7 +61,7 @@ public class WithMain extends NoMain {
 
 
 def runtime():
-    """A JDK 17 here, which Debian's OpenJFX 11 runs on; None when there is none."""
+    """A JDK 17 here, the newest that Debian's OpenJFX 11 is made for; None when there is none."""
     for home in launch_apps.runtimes():
         with open(os.path.join(home, "release"), encoding="utf-8") as f:
             if 'JAVA_VERSION="17' in f.read():
@@ -74,7 +75,7 @@ def javafx_missing():
     if not all(os.path.exists(os.path.join(FX_LIB, m + ".jar")) for m in FX_MODULES):
         return "Debian's OpenJFX (libopenjfx-java) is not installed"
     if not runtime():
-        return "no JDK 17, the one Debian's OpenJFX 11 runs on"
+        return "no JDK 17, the newest that Debian's OpenJFX 11 is made for"
     return None
 
 
