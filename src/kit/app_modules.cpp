@@ -3,6 +3,7 @@
 #include "kit/kit_files.h"
 #include "kit/kit_modules.h"
 #include "kit/kit_report.h"
+#include "kit/kit_text.h"
 #include "kit/kit_tools.h"
 #include "platform/platform.h"
 
@@ -14,20 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::string> splitList(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find(separator, at);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > at)
-            parts.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
-
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     size_t at = 0;
@@ -84,7 +71,7 @@ std::string javaTool(const KitOptions& o, const char* target) {
 // java's own words: the exception's line after "Error occurred during initialization of boot
 // layer", or its "Error:" line, or its last line.
 std::string javaErrorLine(const std::string& text) {
-    std::vector<std::string> lines = splitList(text, '\n');
+    std::vector<std::string> lines = splitOn(text, "\n");
     for (size_t i = 0; i < lines.size(); i++) {
         std::string line = lines[i];
         if (!line.empty() && line.back() == '\r')
@@ -117,7 +104,7 @@ struct Resolution {
 };
 
 void readResolution(const std::string& text, Resolution* r) {
-    for (const std::string& line : splitList(text, '\n')) {
+    for (const std::string& line : splitOn(text, "\n")) {
         std::vector<std::string> w = words(line);
         // An automatic module's line ends with "automatic".
         if (w.size() >= 3 && w[0] == "root") {
@@ -204,7 +191,8 @@ int resolutionFailure(const KitOptions& o, const std::string& text, const Resolu
 // on it.
 std::vector<std::string> modulePathEntries(const KitOptions& o) {
     std::vector<std::string> entries;
-    for (const std::string& element : splitList(modulePathText(o), platformListSeparator)) {
+    for (const std::string& element :
+         splitOn(modulePathText(o), std::string(1, platformListSeparator))) {
         std::error_code error;
         if (!fs::is_directory(element, error)) {
             entries.push_back(fs::absolute(element).lexically_normal().string());
@@ -249,7 +237,8 @@ int checkModuleOptions(const KitOptions& o) {
         return kitError("--app-modules needs --module-path");
     if (o.appModules && strcmp(o.appModules, "linked") == 0 && !o.runtime)
         return kitError("--app-modules linked needs --runtime, the JDK whose jlink links them");
-    for (const std::string& element : splitList(modulePathText(o), platformListSeparator)) {
+    for (const std::string& element :
+         splitOn(modulePathText(o), std::string(1, platformListSeparator))) {
         std::error_code error;
         if (!fs::exists(element, error))
             return kitError("--module-path names %s, which is not there", element.c_str());
@@ -261,7 +250,7 @@ int classPathModuleRoots(const KitOptions& o, const char* target,
                          const std::vector<std::string>& jars, std::vector<std::string>* roots) {
     roots->clear();
     if (o.addModules)
-        for (const std::string& m : splitList(o.addModules, ','))
+        for (const std::string& m : splitOn(o.addModules, ","))
             roots->push_back(m);
     if (jars.empty())
         return 1;
@@ -282,7 +271,7 @@ int classPathModuleRoots(const KitOptions& o, const char* target,
                         code, javaErrorLine(text).c_str());
     std::string last =
         text.substr(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
-    for (const std::string& m : splitList(last, ','))
+    for (const std::string& m : splitOn(last, ","))
         roots->push_back(m);
     return 1;
 }

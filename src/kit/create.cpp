@@ -16,6 +16,7 @@
 #include "kit/kit_out.h"
 #include "kit/kit_report.h"
 #include "kit/kit_summary.h"
+#include "kit/kit_text.h"
 #include "kit/runtime_image.h"
 #include "kit/sign.h"
 #include "platform/platform.h"
@@ -140,20 +141,6 @@ std::string filesSource(const std::string& option) {
     return option.substr(0, option.find('='));
 }
 
-std::vector<std::string> splitPathList(const std::string& list) {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= list.size()) {
-        size_t end = list.find(platformListSeparator, at);
-        if (end == std::string::npos)
-            end = list.size();
-        if (end > at)
-            parts.push_back(list.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
-
 // Every file and directory the command reads, which --force must never replace.
 std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
     std::vector<std::string> inputs = {kit.string()};
@@ -164,7 +151,8 @@ std::vector<std::string> inputsOf(const KitOptions& o, const fs::path& kit) {
     for (int i = 0; i < o.fileCount; i++)
         inputs.push_back(filesSource(o.files[i]));
     for (int i = 0; i < o.modulePathCount; i++)
-        for (const std::string& element : splitPathList(o.modulePaths[i]))
+        for (const std::string& element :
+             splitOn(o.modulePaths[i], std::string(1, platformListSeparator)))
             inputs.push_back(element);
     return inputs;
 }

@@ -2,6 +2,7 @@
 
 #include "kit/kit_files.h"
 #include "kit/kit_report.h"
+#include "kit/kit_text.h"
 #include "kit/kit_tools.h"
 #include "platform/platform.h"
 #include "settings/zip_directory.h"
@@ -28,20 +29,6 @@ const DefaultModule defaultModules[] = {
     {"jdk.unsupported", nullptr, 0}, // sun.misc.Unsafe, which libraries reach by reflection
     {"jdk.accessibility", "java.desktop", 0}, // assistive technologies, loaded by name
 };
-
-std::vector<std::string> splitOn(const std::string& text, const char* separators) {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find_first_of(separators, at);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > at)
-            parts.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
 
 void addModule(KitLayout* layout, const std::string& name, const char* why) {
     for (const KitModule& m : layout->modules)
