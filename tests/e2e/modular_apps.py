@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 
+import harness
 import launch_apps
 
 JAVAC = os.path.join(launch_apps.JDK_HOME, "bin", "javac")
@@ -117,3 +118,16 @@ class ModularApp:
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class ModularAppCase(harness.InstallTestCase):
+    """An installation named Mods, with the modular application made once for the class."""
+    name = "Mods"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = ModularApp()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.cleanup()

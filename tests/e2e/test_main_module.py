@@ -18,16 +18,7 @@ ARGS = ["x", "two words", "-Dnot.for.the.vm=1"]
 
 
 @unittest.skipIf(harness.WINDOWS, "needs a real Java runtime")
-class MainModuleTest(harness.InstallTestCase):
-    name = "Mods"
-
-    @classmethod
-    def setUpClass(cls):
-        cls.app = modular_apps.ModularApp()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.cleanup()
+class MainModuleTest(modular_apps.ModularAppCase):
 
     def java(self, java, what, module_path=None):
         command = [java] + (["-p", module_path] if module_path else []) + ["-m", what] + ARGS

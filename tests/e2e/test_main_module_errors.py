@@ -42,16 +42,7 @@ ROWS = [
 
 
 @unittest.skipIf(harness.WINDOWS, "needs a real Java runtime")
-class MainModuleErrorTest(harness.InstallTestCase):
-    name = "Mods"
-
-    @classmethod
-    def setUpClass(cls):
-        cls.app = modular_apps.ModularApp()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.cleanup()
+class MainModuleErrorTest(modular_apps.ModularAppCase):
 
     def test_rows(self):
         for title, module, split, java_options, args, java_args, expected, code in ROWS:
