@@ -1,9 +1,8 @@
 #include "jvm/fx_launch.h"
 
 #include "jvm/java_text.h"
-#include "settings/jar_manifest.h"
+#include "jvm/manifest_options.h"
 #include "settings/options.h"
-#include "settings/prog_names.h"
 #include "support/fatal_error.h"
 #include "support/log.h"
 
@@ -31,15 +30,6 @@ char* callGetName(JNIEnv* env, jobject object, const char* owner) {
     if (type)
         env->DeleteLocalRef(type);
     return text;
-}
-
-bool jarNamesFxApplication() {
-    JarManifest manifest{};
-    const char* why = nullptr;
-    bool named = readJarManifest(getJarFileName(), &manifest, &why) &&
-                 jarManifestValue(&manifest, "JavaFX-Application-Class");
-    freeJarManifest(&manifest);
-    return named;
 }
 
 // The name of the class's module, a malloc'd text; null for an unnamed module.
@@ -74,7 +64,7 @@ int isFxApplication(JNIEnv* env, jclass mainClass, int classPathStart) {
     }
     if (type)
         env->DeleteLocalRef(type);
-    if (!found && classPathStart && jarNamesFxApplication())
+    if (!found && classPathStart && manifestNamesFxApplication())
         found = 1;
     if (found && isLogEnabled(topic))
         logMessage("JavaFX application: started through JavaFX's launcher, as java does");

@@ -20,6 +20,7 @@ const char* const topic = "createJvm";
 // The class JarHelper's own manifest names as its Premain-Class.
 const char helperAgentClass[] = "com.veltronics.common.utils.jar.JarHelper";
 char* agentClass = nullptr;
+bool fxApplicationNamed = false;
 
 void logNote(const char* label, const char* text) {
     if (isLogEnabled(topic))
@@ -176,6 +177,7 @@ void addAgentOption(const char* jreHome, const char* value, StringList* options)
 
 void addManifestJvmOptions(const char* jreHome, StringList* options) {
     strFree(&agentClass);
+    fxApplicationNamed = false;
     JarManifest manifest{};
     const char* why = nullptr;
     if (!readJarManifest(getJarFileName(), &manifest, &why)) {
@@ -192,6 +194,8 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
         logNote("Why", why);
         return;
     }
+    // Read here with the rest, so that the start need not open the jar again to ask.
+    fxApplicationNamed = jarManifestValue(&manifest, "JavaFX-Application-Class") != nullptr;
     const char* opens = jarManifestValue(&manifest, "Add-Opens");
     const char* exports = jarManifestValue(&manifest, "Add-Exports");
     const char* nativeAccess = jarManifestValue(&manifest, "Enable-Native-Access");
@@ -234,4 +238,8 @@ void addManifestJvmOptions(const char* jreHome, StringList* options) {
 
 const char* getLauncherAgentClass() {
     return agentClass;
+}
+
+int manifestNamesFxApplication() {
+    return fxApplicationNamed;
 }

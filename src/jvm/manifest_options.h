@@ -11,3 +11,6 @@ void addManifestJvmOptions(const char* jreHome, StringList* options);
 // The Launcher-Agent-Class whose agentmain runs before main; null when there is none or the
 // runtime cannot run it.
 const char* getLauncherAgentClass();
+// Whether the manifest names a JavaFX-Application-Class, which java -jar starts through JavaFX's
+// own launcher.
+int manifestNamesFxApplication();

@@ -89,14 +89,19 @@ class JavaFxTest(harness.InstallTestCase):
         cls.root = tempfile.mkdtemp(prefix="launcher-javafx-")
         src = os.path.join(cls.root, "src")
         os.makedirs(os.path.join(src, "fxp"))
+        # A plain main class whose jar names the JavaFX application: java -jar starts that.
+        plain = ("package fxp;\npublic class Plain {\n    public static void main(String[] a) {\n"
+                 "        System.out.println(\"own plain main\");\n    }\n}\n")
         for name, text in (("fxp/NoMain.java", NO_MAIN), ("fxp/WithMain.java", WITH_MAIN),
+                           ("fxp/Plain.java", plain),
                            ("module-info.java",
                             "module fxm { requires javafx.controls; exports fxp; }\n")):
             with open(os.path.join(src, name), "w", encoding="utf-8") as f:
                 f.write(text)
         javac = os.path.join(cls.home, "bin", "javac")
         jar = os.path.join(cls.home, "bin", "jar")
-        sources = [os.path.join(src, "fxp", n) for n in ("NoMain.java", "WithMain.java")]
+        sources = [os.path.join(src, "fxp", n)
+                   for n in ("NoMain.java", "WithMain.java", "Plain.java")]
         classes = os.path.join(cls.root, "classes")
         modular = os.path.join(cls.root, "modular")
         subprocess.run([javac, "-p", FX_LIB, "--add-modules", "javafx.controls", "-d", classes]
@@ -110,6 +115,12 @@ class JavaFxTest(harness.InstallTestCase):
             cls.jars[key] = os.path.join(cls.root, key + ".jar")
             subprocess.run([jar, "--create", "--file", cls.jars[key], "--main-class", main,
                             "-C", tree, "."], check=True, timeout=300)
+        manifest = os.path.join(cls.root, "named.mf")
+        with open(manifest, "w", encoding="utf-8") as f:
+            f.write("Main-Class: fxp.Plain\nJavaFX-Application-Class: fxp.NoMain\n")
+        cls.jars["Named"] = os.path.join(cls.root, "Named.jar")
+        subprocess.run([jar, "--create", "--file", cls.jars["Named"], "--manifest", manifest,
+                        "-C", classes, "."], check=True, timeout=300)
 
     @classmethod
     def tearDownClass(cls):
@@ -171,6 +182,8 @@ class JavaFxTest(harness.InstallTestCase):
             ("class path, no main", "NoMain", None,
              ["--add-modules", "ALL-MODULE-PATH", "-jar"]),
             ("class path, with main", "WithMain", None,
+             ["--add-modules", "ALL-MODULE-PATH", "-jar"]),
+            ("class path, JavaFX-Application-Class", "Named", None,
              ["--add-modules", "ALL-MODULE-PATH", "-jar"]),
             ("main module, no main", None, "fxm", ["-m", "fxm"]),
             ("main module, with main", None, "fxm/fxp.WithMain", ["-m", "fxm/fxp.WithMain"]),
