@@ -26,16 +26,6 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "file:///a%20b/x.jar" as a path; empty for another scheme (jrt: is the runtime's).
 std::string pathOfLocation(const std::string& location) {
     if (location.compare(0, 5, "file:") != 0)
@@ -43,16 +33,7 @@ std::string pathOfLocation(const std::string& location) {
     std::string uri = location.substr(5);
     if (uri.compare(0, 2, "//") == 0)
         uri = uri.substr(uri.find('/', 2) == std::string::npos ? uri.size() : uri.find('/', 2));
-    std::string path;
-    for (size_t i = 0; i < uri.size(); i++) {
-        if (uri[i] == '%' && i + 2 < uri.size() && hexDigit(uri[i + 1]) >= 0 &&
-            hexDigit(uri[i + 2]) >= 0) {
-            path += (char)(hexDigit(uri[i + 1]) * 16 + hexDigit(uri[i + 2]));
-            i += 2;
-        } else {
-            path += uri[i];
-        }
-    }
+    std::string path = percentDecoded(uri);
     // A Windows java writes "file:///C:/x/a.jar".
     if (path.size() > 2 && path[0] == '/' && path[2] == ':')
         path = path.substr(1);

@@ -4,12 +4,12 @@
 #include "kit/kit_links.h"
 #include "kit/kit_names.h"
 #include "kit/kit_report.h"
+#include "kit/kit_text.h"
 #include "platform/platform.h"
 #include "settings/class_path.h"
 #include "settings/jar_manifest.h"
 #include "support/strings.h"
 
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -22,28 +22,6 @@ struct PendingJar {
     fs::path source;
     fs::path relative; // to the application jar's directory
 };
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = (char)tolower((unsigned char)c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// Entries are URLs relative to the jar: "%20" is a space.
-std::string decodedUrl(const std::string& url) {
-    std::string out;
-    for (size_t i = 0; i < url.size(); i++) {
-        if (url[i] == '%' && i + 2 < url.size() && hexValue(url[i + 1]) >= 0 &&
-            hexValue(url[i + 2]) >= 0) {
-            out += (char)(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2]));
-            i += 2;
-        } else {
-            out += url[i];
-        }
-    }
-    return out;
-}
 
 // An entry with a scheme ("file:", "http:") or a root names a place on this machine or beyond.
 bool isAbsoluteEntry(const std::string& entry) {
@@ -142,7 +120,8 @@ int copyClassPathJars(const KitOptions& o, const fs::path& root, KitLayout* layo
         PendingJar jar = pending[at];
         std::string jarName = jar.source.filename().string();
         for (const std::string& url : classPathOf(jar.source)) {
-            std::string entry = decodedUrl(url);
+            // Entries are URLs relative to the jar: "%20" is a space.
+            std::string entry = percentDecoded(url);
             fs::path source = (jar.source.parent_path() / entry).lexically_normal();
             fs::path relative = (jar.relative / entry).lexically_normal();
             if (isAbsoluteEntry(entry)) {
